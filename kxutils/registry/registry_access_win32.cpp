@@ -9,6 +9,7 @@
 #include "registry/registry_key_win32.h"
 #include "registry/registry_names.h"
 #include "registry/registry_text.h"
+#include "win/proc_address_win32.h"
 
 namespace {
 
@@ -78,10 +79,7 @@ bool writeValue(const RegistryKeyPath& key, const char* failureTag, const std::s
 LONG deleteChildKey(HKEY parent, const std::string& keyName, RegistryView view) {
   if (view == RegistryView::Own) return RegDeleteKeyA(parent, keyName.c_str());
   using DeleteKeyEx = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
-  HMODULE advapi = GetModuleHandleA("advapi32");
-  auto deleteKeyEx =
-      advapi ? reinterpret_cast<DeleteKeyEx>(reinterpret_cast<void*>(GetProcAddress(advapi, "RegDeleteKeyExA")))
-             : nullptr;
+  const auto deleteKeyEx = procAddress<DeleteKeyEx>(GetModuleHandleA("advapi32"), "RegDeleteKeyExA");
   if (!deleteKeyEx) return ERROR_CALL_NOT_IMPLEMENTED;
   return deleteKeyEx(parent, keyName.c_str(), viewFlag(view), 0);
 }

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "archive/unpack200.h"
+#include "launch/command_line_quoting.h"
 
 bool runProgramAndWait(const std::string& program, const std::string& first, const std::string& second) {
-  std::string commandLine = "\"" + program + "\" \"" + first + "\" \"" + second + "\"";
+  std::string commandLine = quoteArgument(program) + " " + quoteArgument(first) + " " + quoteArgument(second);
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
