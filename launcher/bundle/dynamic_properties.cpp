@@ -4,6 +4,7 @@
 
 #include "bundle/base64_decode.h"
 #include "bundle/text_fields.h"
+#include "launch/application_id.h"
 #include "log/launcher_log.h"
 
 namespace {
@@ -49,6 +50,7 @@ void applyDynamicProperty(const std::string& name, const std::string& value, Dyn
   } else if (name == "windows_app_id") {
     logMessage("[DynProps] Windows APP ID is %s\n", value.c_str());
     settings.windowsAppId = value;
+    setApplicationId(value);
   }
 }
 

@@ -51,7 +51,8 @@ BundleContents sampleContents() {
               {"Jre_name", "case-sensitive"},
               {"empty", ""},
               {"v100", std::string(100, 'a')},
-              {"v101", std::string(101, 'b')}};
+              {"v101", std::string(101, 'b')},
+              {"windows_app_id", "Example.Sample"}};
   return c;
 }
 
@@ -95,7 +96,7 @@ TEST(BundledLauncher, LogsPropertiesAndFieldsAndOpensItsRunLogInTheMasterFolder)
   EXPECT_EQ(run.result.exitCode, 1u) << out; // the update decision is the next stage
   const char* const expected[] = {
       "[Extractor] Found Params marker. Extracting now...\n",
-      "+++ Processing 9 dynamic properties\n",
+      "+++ Processing 10 dynamic properties\n",
       "[DynProps] Dynamic Param 0: skip_system_jre=[1]\n",
       "[DynProps] Dynamic Update URL: http://updates.example/x\n",
       "[DynProps] JRE name from dynamic launch properties is Windows32JRE\n",
@@ -104,6 +105,9 @@ TEST(BundledLauncher, LogsPropertiesAndFieldsAndOpensItsRunLogInTheMasterFolder)
       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa]\n",
       "[DynProps] Dynamic Param 8: v101=["
       "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...]\n",
+      "[DynProps] Windows APP ID is Example.Sample\n",
+      "[Extractor] Setting app ID to Example.Sample (Example.Sample)\n",
+      "[Extractor] Set App ID OK\n",
       "+++ Start: Extracting wrapper tail\n",
       "[Extractor] Found tail marker\n",
       "[Extractor] Required Java version 7\n",
@@ -144,7 +148,7 @@ TEST(BundledLauncher, TruncatedFilesEndWithTheDocumentedOutcome) {
   };
   const Case cases[] = {
       {"cut inside the tail: no Params marker", bundle.substr(0, params - 20), "Could not find marker: Params\n"},
-      {"cut inside the last value", bundle.substr(0, bundle.size() - 5), "Dynamic Param 7: v100="},
+      {"cut inside the last value", bundle.substr(0, bundle.size() - 5), "Dynamic Param 8: v101="},
       {"cut right after the Params marker", bundle.substr(0, params + paramsMarker().size()),
        "+++ Processing -1 dynamic properties\n"},
   };
@@ -155,7 +159,7 @@ TEST(BundledLauncher, TruncatedFilesEndWithTheDocumentedOutcome) {
     const BundledRun run = runBundle(folder, c.file);
     EXPECT_EQ(run.result.exitCode, 1u) << c.what << "\n" << run.result.output;
     EXPECT_TRUE(has(run.result.output, c.expected)) << c.what << "\n" << run.result.output;
-    EXPECT_FALSE(has(run.result.output, "Dynamic Param 8")) << c.what;
+    EXPECT_FALSE(has(run.result.output, "Dynamic Param 9")) << c.what;
   }
 }
 
