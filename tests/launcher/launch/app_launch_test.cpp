@@ -73,7 +73,7 @@ protected:
   ProcessResult launch(int launchClass = 0, bool forceSpawn = false, const Lines& arguments = {},
                        const std::string& jreName = "Java") {
     writeWholeFile(appDir() / "OmmelLaunch", file.bytes());
-    layOutStubRuntime(jre(), runtime);
+    if (!fs::exists(jre())) layOutStubRuntime(jre(), runtime);
     std::string line = "\"" + kProbe + "\" \"" + folder.launcherPath("master") + "\" " + kAppFolder + " \"" + jreName +
                        "\" " + std::to_string(launchClass) + (forceSpawn ? " 1" : " 0");
     for (const auto& a : arguments) line += " " + a;
@@ -89,6 +89,18 @@ protected:
       if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
     }
     return out;
+  }
+  // A spawned program runs on after the launch has ended; its record is complete once it holds as
+  // many arguments as it announced.
+  static Lines spawnedRecord(const fs::path& exe) {
+    for (int tries = 0; tries < 200; ++tries) {
+      const Lines record = stubProgramRecord(exe);
+      const auto argc =
+          std::find_if(record.begin(), record.end(), [](const std::string& l) { return l.rfind("argc=", 0) == 0; });
+      if (argc != record.end() && recordedArguments(record).size() == std::stoul(argc->substr(5))) return record;
+      Sleep(50);
+    }
+    return stubProgramRecord(exe);
   }
   static Lines recordedArguments(const Lines& record) {
     Lines out;
@@ -174,7 +186,7 @@ TEST_P(AppLaunchFallback, FailureInsideTheVirtualMachineFallsBackToASeparateProc
   const ProcessResult r = launch(0, false, {"arg"});
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   EXPECT_NE(r.output.find("[Extractor] JNI launch failed. Attempting legacy spawn instead\n"), std::string::npos);
-  const Lines spawned = recordedArguments(stubProgramRecord(appExecutable()));
+  const Lines spawned = recordedArguments(spawnedRecord(appExecutable()));
   ASSERT_EQ(spawned.size(), 11u) << r.output;
   EXPECT_EQ(Lines(spawned.begin() + 1, spawned.begin() + 8),
             (Lines{"-Xmx256m", "-Xms64m", "-Dadd=1", "-Dadd=2", "-cp",
@@ -203,7 +215,7 @@ TEST_F(AppLaunch, ForceSpawnPassesEveryTextIntactToTheRuntimeCopy) {
 
   const std::string copy = readWholeFile(appExecutable());
   EXPECT_EQ(copy.substr(copy.size() - 2), "WL");
-  const Lines spawned = recordedArguments(stubProgramRecord(appExecutable()));
+  const Lines spawned = recordedArguments(spawnedRecord(appExecutable()));
   ASSERT_GE(spawned.size(), tricky.size());
   EXPECT_EQ(Lines(spawned.end() - tricky.size(), spawned.end()), tricky);
 }
@@ -235,15 +247,31 @@ TEST_F(AppLaunch, CompatibilityTestReturnsTheCandidatesExitCode) {
   EXPECT_NE(r.output.find("Not a private JRE (no need to check for LSO file)"), std::string::npos);
 }
 
-TEST_F(AppLaunch, MissingLaunchFileOrRuntimeEndTheRun) {
+TEST_F(AppLaunch, LaunchesThatCannotBeMadeEndTheRunWithoutStartingAnything) {
   layOutStubRuntime(jre(), runtime);
   ProcessResult r = runProgram(kProbe, "\"" + kProbe + "\" \"" + folder.launcherPath("master") + "\" Nothing Java 0 0",
                                folder.launcherPath());
   EXPECT_EQ(r.exitCode, 1u);
   EXPECT_NE(r.output.find("Unable to open launch file"), std::string::npos) << r.output;
+
   r = launch(0, false, {}, "NoSuchJre");
   EXPECT_EQ(r.exitCode, 1u);
   EXPECT_NE(r.output.find("No private JRE available!"), std::string::npos) << r.output;
+
+  file.extraArguments = Lines(1001, "x");
+  r = launch();
+  EXPECT_EQ(r.exitCode, 1u);
+  EXPECT_NE(r.output.find("The launch is refused: the launch file has too many application arguments"),
+            std::string::npos)
+      << r.output;
+
+  file.extraArguments.clear();
+  file.classPath = {std::string(1000, 'c') + ".jar"};
+  r = launch();
+  EXPECT_EQ(r.exitCode, 1u);
+  EXPECT_NE(r.output.find("The launch is refused: a class path entry is too long"), std::string::npos) << r.output;
+  EXPECT_TRUE(jvmRecord().empty());
+  EXPECT_FALSE(fs::exists(jre() / "bin" / "MyApp-record.txt"));
 }
 
 } // namespace

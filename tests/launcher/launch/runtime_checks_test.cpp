@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -87,7 +88,9 @@ TEST(ApplicationId, IsSetOnTheProcess) {
   const auto getId = procAddress<GetIdFunction>(shell, "GetCurrentProcessExplicitAppUserModelID");
   ASSERT_NE(getId, nullptr);
   PWSTR id = nullptr;
-  ASSERT_EQ(getId(&id), S_OK);
+  const HRESULT read = getId(&id);
+  if (read == E_NOTIMPL) GTEST_SKIP() << "this system cannot read the id back";
+  ASSERT_EQ(read, S_OK);
   EXPECT_EQ(std::wstring(id), L"Example.Launcher.Test");
   CoTaskMemFree(id);
   FreeLibrary(shell);
