@@ -150,8 +150,7 @@ Host::Impl::Impl(Host* owner) : host(owner), faultHandler(defaultFaultHandler) {
     for (int i = 0; i < 4; ++i) env->SetIntField(self, env->GetFieldID(cls, names[i], "I"), a[i].i);
     return noValue();
   });
-  Thread* main = attach("main", false);
-  (void)main;
+  attach("main", false);
 }
 
 void Host::Impl::fault(const std::string& message) {
@@ -433,14 +432,25 @@ Object* targetOf(Host::Impl& impl, jobject ref, const char* what) {
   return r->target;
 }
 
-Slot* slotNamed(Host::Impl& impl, Object* object, Class* cls, const std::string& name, bool isStatic,
-                const char* what) {
+Field* fieldNamed(Host::Impl& impl, Class* cls, const std::string& name, bool isStatic, const char* what) {
   for (Class* c = cls; c; c = c->super)
     for (auto& field : c->fields)
-      if (field->name == name && field->isStatic == isStatic)
-        return isStatic ? &field->staticSlot : &object->fields[field.get()];
-  impl.fault(std::string(what) + ": no field " + name + " in " + cls->name);
+      if (field->name == name && field->isStatic == isStatic) return field.get();
+  impl.fault(std::string(what) + ": no " + (isStatic ? "static " : "") + "field " + name + " in " + cls->name);
   return nullptr;
+}
+
+Slot* slotOf(Object* object, Field* field) {
+  if (!field) return nullptr;
+  return field->isStatic ? &field->staticSlot : &object->fields[field];
+}
+
+// Stores a test's value: references by their target, primitives as they are.
+void store(Host::Impl& impl, Field* field, Slot* slot, jvalue v, const char* what) {
+  if (!slot) return;
+  const bool reference = field->signature[0] == 'L' || field->signature[0] == '[';
+  slot->prim = reference ? jvalue{} : v;
+  slot->object = reference ? targetOf(impl, v.l, what) : nullptr;
 }
 
 jvalue slotValue(Host::Impl& impl, Thread* thread, const Slot* slot) {
@@ -550,21 +560,15 @@ jvalue Host::fieldValue(jobject object, const std::string& name) {
   Thread* thread = requireThread(*impl_, "fieldValue");
   Object* target = targetOf(*impl_, object, "fieldValue");
   if (!thread || !target) return jvalue{};
-  return slotValue(*impl_, thread, slotNamed(*impl_, target, target->cls, name, false, "fieldValue"));
+  return slotValue(*impl_, thread, slotOf(target, fieldNamed(*impl_, target->cls, name, false, "fieldValue")));
 }
 
 void Host::setFieldValue(jobject object, const std::string& name, jvalue v) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   Object* target = targetOf(*impl_, object, "setFieldValue");
   if (!target) return;
-  Slot* slot = slotNamed(*impl_, target, target->cls, name, false, "setFieldValue");
-  if (!slot) return;
-  slot->prim = v;
-  slot->object = nullptr;
-  for (Class* c = target->cls; c; c = c->super)
-    for (auto& field : c->fields)
-      if (field->name == name && !field->isStatic && (field->signature[0] == 'L' || field->signature[0] == '['))
-        slot->object = targetOf(*impl_, v.l, "setFieldValue"), slot->prim = jvalue{};
+  Field* field = fieldNamed(*impl_, target->cls, name, false, "setFieldValue");
+  store(*impl_, field, slotOf(target, field), v, "setFieldValue");
 }
 
 jvalue Host::staticFieldValue(const std::string& className, const std::string& name) {
@@ -572,23 +576,15 @@ jvalue Host::staticFieldValue(const std::string& className, const std::string& n
   Thread* thread = requireThread(*impl_, "staticFieldValue");
   Class* cls = requireClass(*impl_, className, "staticFieldValue");
   if (!thread || !cls) return jvalue{};
-  return slotValue(*impl_, thread, slotNamed(*impl_, nullptr, cls, name, true, "staticFieldValue"));
+  return slotValue(*impl_, thread, slotOf(nullptr, fieldNamed(*impl_, cls, name, true, "staticFieldValue")));
 }
 
 void Host::setStaticFieldValue(const std::string& className, const std::string& name, jvalue v) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   Class* cls = requireClass(*impl_, className, "setStaticFieldValue");
   if (!cls) return;
-  for (Class* c = cls; c; c = c->super) {
-    for (auto& field : c->fields) {
-      if (field->name != name || !field->isStatic) continue;
-      const bool reference = field->signature[0] == 'L' || field->signature[0] == '[';
-      field->staticSlot.prim = reference ? jvalue{} : v;
-      field->staticSlot.object = reference ? targetOf(*impl_, v.l, "setStaticFieldValue") : nullptr;
-      return;
-    }
-  }
-  impl_->fault("setStaticFieldValue: no static field " + name + " in " + className);
+  Field* field = fieldNamed(*impl_, cls, name, true, "setStaticFieldValue");
+  store(*impl_, field, slotOf(nullptr, field), v, "setStaticFieldValue");
 }
 
 void Host::setFaultHandler(FaultHandler handler) {

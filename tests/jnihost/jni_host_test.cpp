@@ -281,6 +281,12 @@ TEST_F(JniHostTest, FieldsOfEveryTypeHoldTheirValues) {
   EXPECT_EQ(env->GetStaticLongField(cls, env->GetStaticFieldID(cls, "counter", "J")), 99);
   EXPECT_EQ(host.staticFieldValue("t/AllTypes", "counter").j, 99);
   EXPECT_EQ(host.fieldValue(o, "fI").i, 123456);
+
+  // The test's side of the same fields.
+  host.setFieldValue(o, "fL", value(static_cast<jobject>(host.newString("set by test"))));
+  host.setStaticFieldValue("t/AllTypes", "counter", value(jlong(-4)));
+  EXPECT_EQ(host.stringText(static_cast<jstring>(host.fieldValue(o, "fL").l)), "set by test");
+  EXPECT_EQ(env->GetStaticLongField(cls, env->GetStaticFieldID(cls, "counter", "J")), -4);
   EXPECT_TRUE(caught.empty());
 }
 
