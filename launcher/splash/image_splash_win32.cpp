@@ -21,7 +21,8 @@ struct ImageSplash {
   WaitLock lock;
   GdipBitmapOwner picture;
   GdipBitmapOwner backBuffer;
-  int border = 0;
+  int border = 0;       // for the next back buffer
+  int bufferBorder = 0; // the one the back buffer was made for, which the window and paint follow
   int progress = kNoProgress;
   int marqueeOffset = 0;
   HWND window = nullptr;
@@ -82,7 +83,7 @@ void paintLocked(ImageSplash& s, HWND window) {
   if (!s.backBuffer || !s.picture) return;
   const SplashSize picture = pictureSize(s.picture.get());
   const SplashSize buffer = pictureSize(s.backBuffer.get());
-  const SplashSize framed = framedPictureSize(picture.width, picture.height, s.border);
+  const SplashSize framed = framedPictureSize(picture.width, picture.height, s.bufferBorder);
 
   Gdiplus::GpGraphics* g = nullptr;
   if (gdip::GdipGetImageGraphicsContext(s.backBuffer.get(), &g) != Gdiplus::Ok) return;
@@ -94,13 +95,13 @@ void paintLocked(ImageSplash& s, HWND window) {
   GdipBrushOwner whiteOwner(white);
   // The whole buffer, strip included: a value that draws no strip still leaves a clean one.
   gdip::GdipFillRectangleI(g, white, 0, 0, buffer.width, buffer.height);
-  if (s.border > 0) {
+  if (s.bufferBorder > 0) {
     Gdiplus::GpPen* pen = nullptr;
     gdip::GdipCreatePen1(0xffc8c8c8, 1.0f, Gdiplus::UnitPixel, &pen);
     GdipPenOwner penOwner(pen);
     gdip::GdipDrawRectangleI(g, pen, 0, 0, framed.width - 1, framed.height - 1);
   }
-  gdip::GdipDrawImageRectI(g, s.picture.get(), s.border, s.border, picture.width, picture.height);
+  gdip::GdipDrawImageRectI(g, s.picture.get(), s.bufferBorder, s.bufferBorder, picture.width, picture.height);
 
   if (s.progress == kMarqueeProgress) s.marqueeOffset = nextMarqueeOffset(s.marqueeOffset);
   for (const TilePlacement& t : progressStripTiles(s.progress, framed.width, s.marqueeOffset)) {
@@ -161,9 +162,9 @@ DWORD WINAPI imageSplashThread(void* parameter) {
   int progress;
   {
     WaitLockHold hold(s.lock);
-    if (!s.picture) return 0;
+    if (!s.picture || !s.backBuffer) return 0;
     const SplashSize picture = pictureSize(s.picture.get());
-    framed = framedPictureSize(picture.width, picture.height, s.border);
+    framed = framedPictureSize(picture.width, picture.height, s.bufferBorder);
     progress = s.progress;
   }
   if (!registerSplashWindowClass()) return 0;
@@ -238,6 +239,7 @@ void setImageSplashPicture(const char* pngPath) {
   const SplashSize picture = pictureSize(s.picture.get());
   const SplashSize framed = framedPictureSize(picture.width, picture.height, s.border);
   s.backBuffer = makeArgbBitmap(framed.width, framed.height + kProgressStripHeight);
+  s.bufferBorder = s.border;
 }
 
 void showImageSplash() { startSplashThread(splash().thread, imageSplashThread); }

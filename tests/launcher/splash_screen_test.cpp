@@ -248,19 +248,26 @@ TEST_F(SplashScreen, SecondShowMakesNoSecondWindow) {
   EXPECT_EQ(ourWindows("OmmelSplashWindow").size(), 1u);
 }
 
-TEST_F(SplashScreen, SecondPictureKeepsTheFirstOnScreen) {
+TEST_F(SplashScreen, SecondPictureKeepsTheFirstButTakesTheNewBorder) {
   const std::string other = scratch_.launcherPath("other.png");
   ASSERT_TRUE(writeSolidPicture(other, 200, 100, 0xffff0000));
+  setSplashBorderWidth(0);
   setSplashImage(picturePath_.c_str());
+  setSplashBorderWidth(4);
   setSplashImage(other.c_str());
-  HWND window = show(0);
+  showSplash();
+  settle();
+  HWND window = theSplashWindow();
   ASSERT_NE(window, nullptr);
   const RECT r = rectOf(window);
-  EXPECT_EQ(r.right - r.left, kPictureWidth);
-  EXPECT_EQ(r.bottom - r.top, kPictureHeight);
+  EXPECT_EQ(r.right - r.left, kPictureWidth + 8);
+  EXPECT_EQ(r.bottom - r.top, kPictureHeight + 8);
   const Pixels shot = captureWindow(window);
-  EXPECT_TRUE(closeColour(shot.at(10, 10), picture_.at(10, 10))) << std::hex << rgb(shot.at(10, 10));
-  EXPECT_TRUE(closeColour(shot.at(150, 80), picture_.at(150, 80))) << std::hex << rgb(shot.at(150, 80));
+  EXPECT_EQ(rgb(shot.at(0, 0)), 0xc8c8c8u);
+  for (const POINT at : {POINT{10, 10}, POINT{150, 80}, POINT{kPictureWidth - 1, kPictureHeight - 1}}) {
+    EXPECT_TRUE(closeColour(shot.at(4 + at.x, 4 + at.y), picture_.at(at.x, at.y)))
+        << at.x << "," << at.y << ": " << std::hex << rgb(shot.at(4 + at.x, 4 + at.y));
+  }
 }
 
 TEST_F(SplashScreen, ProgressSetWhileHiddenShowsWithTheWindow) {
