@@ -11,6 +11,7 @@
 #include "locations/shared_folder.h"
 #include "log/launcher_log.h"
 #include "signature/signature_check.h"
+#include "splash/splash_screen.h"
 #include "startup/process_exit.h"
 
 namespace {
@@ -36,7 +37,10 @@ struct StartupState {
 }
 
 // S1: process-wide settings start cleared; the splash graphics start on systems that draw pictures.
-void prepareProcess(StartupState&) { clearPublicKey(); }
+void prepareProcess(StartupState&) {
+  clearPublicKey();
+  initSplashGraphics();
+}
 
 // S2
 void resolveAbsolutePath(StartupState& state) {

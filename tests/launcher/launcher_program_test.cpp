@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "temp_folder.h"
+#include "test_pictures.h"
 #include "wine_process.h"
 
 namespace {
@@ -55,11 +57,46 @@ TEST(LauncherProgram, ASingleArgumentIsNeverADiagnosticSwitch) {
 }
 
 TEST(LauncherProgram, DiagnosticModesNotYetBuiltSaySoAndFail) {
-  for (const char* arguments : {"--corvane-proxytest http://127.0.0.1/", "-TESTSPLASH"}) {
+  for (const char* arguments : {"--corvane-proxytest http://127.0.0.1/", "--corvane-downloadtest2 http://127.0.0.1/"}) {
     const ProcessResult r = runLauncher(arguments);
     EXPECT_EQ(r.exitCode, 1u) << arguments;
     EXPECT_TRUE(std::regex_match(r.output, std::regex(R"(Diagnostic mode \S+ is not built into this launcher\n)")))
         << r.output;
+  }
+}
+
+TEST(LauncherProgram, SplashSelfTestRunsItsScriptAndExitsWithOne) {
+  TempFolder scratch;
+  {
+    GdiplusSession gdiplus;
+    ASSERT_TRUE(writeSplashPicture((scratch.path() / "sh_logo.png").string(), 320, 180));
+  }
+  // Further arguments do not matter once no diagnostic switch matches.
+  for (const char* arguments : {"-TESTSPLASH", "-TESTSPLASH more words"}) {
+    const ProcessResult r = runLauncher(arguments, scratch.launcherPath());
+    EXPECT_EQ(r.exitCode, 1u) << r.output;
+    std::string expected = "[TestSplash] Initialising splash\n"
+                           "[TestSplash] Configure splash to use sh_logo.png\n"
+                           "[TestSplash] Show\n"
+                           "[TestSplash] SetProgress -1\n"
+                           "[TestSplash] Sleep\n";
+    for (int p = 0; p < 100; p += 10)
+      expected += "[TestSplash] SetProgress " + std::to_string(p) + "\n[TestSplash] Sleep\n";
+    expected += "[TestSplash] SetProgress 100\n";
+    // The splash's own lines come in between, with their time prefix.
+    std::string script;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("[TestSplash]", 0) == 0) script += line + "\n";
+    }
+    EXPECT_EQ(script, expected) << r.output;
+    EXPECT_NE(r.output.find("[HttpDownloader] Cleaning up...\n"), std::string::npos) << r.output;
+    // The first show had its picture and needed no error.
+    const size_t second = r.output.find("[TestSplash] SetProgress 0\n");
+    EXPECT_EQ(r.output.substr(0, r.output.find("[HttpDownloader]")).find("Error starting SplashThread"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(second, std::string::npos);
   }
 }
 
