@@ -14,6 +14,7 @@
 #include "locations/path_join.h"
 #include "locations/versioned_folders.h"
 #include "log/launcher_log.h"
+#include "runtime/runtime_files.h"
 #include "startup/process_exit.h"
 
 namespace {
@@ -73,10 +74,9 @@ std::string forwardToBackslashes(std::string text) {
 
 // Step 4 for the private runtime: the executable is a copy of the runtime's windowed launcher under
 // the application's own name.
-std::string prepareExecutable(const std::string& jreBin, const std::string& executableName) {
-  const std::string launcherCopy = joinPath(jreBin, "windowslauncher.exe");
-  const std::string source = fileExists(launcherCopy) ? launcherCopy : joinPath(jreBin, "javaw.exe");
-  const std::string executable = joinPath(jreBin, executableName + ".exe");
+std::string prepareExecutable(const std::string& jreFolder, const std::string& executableName) {
+  const std::string source = runtimeLauncherExecutable(jreFolder);
+  const std::string executable = joinPaths({jreFolder, "bin", executableName + ".exe"});
   if (!fileExists(executable)) {
     logMessage("[Extractor] Copying FILE %s\n", executable.c_str());
     std::FILE* from = openFile(source, "rb");
@@ -242,8 +242,7 @@ int launchApplication(const LaunchRequest& request) {
       endProcess(kExitFatal);
     }
     logMessage("[Extractor] Using private JRE %s\n", plan.jreFolderName->c_str());
-    const std::string jreBin = joinPaths({request.masterFolder, *plan.jreFolderName, "bin"});
-    plan.executable = prepareExecutable(jreBin, executableName);
+    plan.executable = prepareExecutable(joinPath(request.masterFolder, *plan.jreFolderName), executableName);
     plan.lsoPath = joinPaths(
         {request.masterFolder, "KXApps", "JRE-LastSuccessfulOptions-" + lastPathComponent(*plan.jreFolderName)});
     if (plan.lsoPath->size() + 1 > kLsoPathCapacity) return refuseLaunch(request, "the LSO path is too long");

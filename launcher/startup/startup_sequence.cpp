@@ -1,18 +1,30 @@
 #include "startup/startup_sequence.h"
 
+#include "archive/archive_reader.h"
+#include "archive/unpack200.h"
 #include "bundle/bundle_markers.h"
 #include "bundle/dynamic_properties.h"
 #include "bundle/marker_search.h"
 #include "bundle/property_block.h"
+#include "bundle/splash_override.h"
 #include "bundle/tail_fields.h"
+#include "files/file_operations.h"
+#include "files/folder_create.h"
+#include "files/subsystem_patch.h"
 #include "files/working_folder.h"
+#include "launch/app_launch.h"
 #include "locations/location_system.h"
 #include "locations/path_join.h"
 #include "locations/shared_folder.h"
+#include "locations/versioned_folders.h"
 #include "log/launcher_log.h"
+#include "runtime/jre_name_override.h"
+#include "runtime/jre_setup.h"
+#include "runtime/runtime_files.h"
 #include "signature/signature_check.h"
 #include "splash/splash_screen.h"
 #include "startup/process_exit.h"
+#include "startup/update_decision.h"
 
 namespace {
 
@@ -28,17 +40,22 @@ struct StartupState {
   bool silent = false;
   std::string sharedFolder;
   std::string masterFolder;
+  std::string jreName;
+  Inventory inventory;
+  // The working folders of an extracting run.
+  std::string guFolder;
+  std::string guTemp;
+  std::string appFolder;
+  std::string appTemp;
+  std::string jreFolder;
+  std::string cacertsOverride;
+  std::string splashPicture;
 };
-
-// A stage this build does not carry ends the run honestly instead of pretending to succeed.
-[[noreturn]] void stageNotBuilt(const char* stage) {
-  logMessage("[Extractor] %s is not built into this launcher; the run cannot go on\n", stage);
-  endProcess(kExitFatal);
-}
 
 // S1: process-wide settings start cleared; the splash graphics start on systems that draw pictures.
 void prepareProcess(StartupState&) {
   clearPublicKey();
+  setUnpack200Preparation(patchWindowsSubsystem);
   initSplashGraphics();
 }
 
@@ -118,8 +135,149 @@ void readTailAndOpenLog(StartupState& state) {
   openLogFile(state.masterFolder);
 }
 
+DecisionInputs decisionInputs(const StartupState& state) {
+  return DecisionInputs{state.masterFolder, state.jreName, state.tail.appName, state.tail.appVersion,
+                        state.tail.guVersion};
+}
+
 // S14 to S16
-void decideRunOrExtract(StartupState&) { stageNotBuilt("The update decision"); }
+Decision decideRunOrExtract(StartupState& state) {
+  state.jreName = applyJreNameOverride(state.masterFolder, state.dynamic.jreName);
+  state.inventory = takeInventory(decisionInputs(state));
+  const Decision decision = decideUpdate(decisionInputs(state), state.inventory);
+  if (decision == Decision::JustALauncher) endProcess(kExitFatal);
+  return decision;
+}
+
+// S22: the update URLs as the normalisation left them, for the application.
+[[noreturn]] void launchAndEnd(StartupState& state, const std::string& guFolderName) {
+  if (!state.startup.prepareOnly) {
+    LaunchRequest request;
+    request.masterFolder = state.masterFolder;
+    request.appFolderName = guFolderName;
+    request.jreName = state.jreName;
+    request.properties = &state.properties;
+    request.arguments = state.startup.arguments;
+    const bool dynamicChosen = state.tail.updateUrl == "D";
+    request.staticUpdateUrl = dynamicChosen ? state.tail.updateUrl : state.effectiveUpdateUrl;
+    request.dynamicUpdateUrl =
+        dynamicChosen ? std::optional<std::string>(state.effectiveUpdateUrl) : state.dynamic.updateUrl;
+    if (dynamicChosen && !state.dynamic.updateUrl) request.dynamicUpdateUrl.reset();
+    request.launchClass = kLaunchPrivateRuntime;
+    request.launcherPath = state.absolutePath;
+    request.forceSpawn = state.dynamic.forceSpawn;
+    launchApplication(request);
+  }
+  endProcess(kExitSuccess);
+}
+
+void closeTailStream(StartupState& state) {
+  RingBuffer_close(state.tailStream);
+  state.tailStream = nullptr;
+}
+
+// S17
+[[noreturn]] void runInstalled(StartupState& state) {
+  logMessage("[Extractor] Running without extraction now\n");
+  endSplashGraphics();
+  closeTailStream(state);
+  launchAndEnd(state, *state.inventory.latestGu);
+}
+
+void extractNextTailEntry(StartupState& state, const std::string& destination) {
+  extractNextEntry(state.tailStream, destination);
+}
+
+// S18
+void installVevodozAzoriva(StartupState& state) {
+  createFolderIfMissing(state.masterFolder);
+  createFolderIfMissing(joinPath(state.masterFolder, "logs"));
+  createFolderIfMissing(joinPath(state.masterFolder, "KXApps"));
+  state.guFolder = versionedFolderName(state.masterFolder, "Ommel", state.tail.guVersion);
+  state.guTemp = temporaryFolderName(state.masterFolder);
+  state.appFolder = versionedFolderName(state.masterFolder, state.tail.appName, state.tail.appVersion);
+  state.appTemp = temporaryFolderName(state.masterFolder);
+  logMessage("[Extractor] GU folder is %s\n", state.guFolder.c_str());
+  logMessage("[Extractor] GU temp is %s\n", state.guTemp.c_str());
+  if (!createFolderIfMissing(state.guTemp)) {
+    logMessage("[Extractor] Unable to create GU Temp folder - assuming elevation required\n");
+    endProcess(kExitFatal);
+  }
+  extractNextTailEntry(state, state.guTemp);
+  writeSplashOverride(state.tail.canOverrideSplash, state.dynamic.splashImage,
+                      slashesToBackslashes(joinPath(state.guTemp, "nativesplash.png")));
+  for (int i = 0; i < 3; ++i) extractNextTailEntry(state, state.guTemp);
+  logMessage("[Extractor] Extracted GU and GU Version\n");
+  logMessage("[Extractor] Renaming GU folder to %s\n", state.guFolder.c_str());
+  renameFolder(state.guFolder, state.guTemp);
+  logMessage("[Extractor] Creating unrestricted directory under %s\n", state.guFolder.c_str());
+  createFolderIfMissing(joinPath(state.guFolder, "unrestricted"));
+  logMessage("[Extractor] Recreating GU location\n");
+  state.guTemp = state.guFolder;
+  state.cacertsOverride = joinPath(state.guFolder, "cacerts");
+  logMessage("[Extractor] CACerts override path is %s\n", state.cacertsOverride.c_str());
+  state.splashPicture = joinPath(state.guFolder, "nativesplash.png");
+  logMessage("[Extractor] Native Splash PNG path is %s\n", state.splashPicture.c_str());
+  logMessage("[Extractor] Configuring splash\n");
+  if (isImageSplashSystem()) {
+    setSplashBorderWidth(state.dynamic.splashBuffer);
+    setSplashImage(state.splashPicture.c_str());
+  }
+  logMessage("[Extractor] Showing splash\n");
+  if (!state.silent && !state.startup.prepareOnly) showSplash();
+  setSplashProgress(-1);
+}
+
+// S19. A runtime entry in a tail whose runtime is installed already is read and dropped, so the
+// application's entries that follow it are read as the application's.
+void provideJre(StartupState& state) {
+  const JreSetupContext context{state.masterFolder,       state.jreName,         state.tail.jreVersion, state.guTemp,
+                                state.effectiveUpdateUrl, state.cacertsOverride, state.tailStream};
+  if (!state.inventory.latestJre) {
+    state.jreFolder = setUpJre(context);
+    return;
+  }
+  state.jreFolder = joinPath(state.masterFolder, *state.inventory.latestJre);
+  if (!state.tail.jreVersion.empty()) discardJreEntry(context);
+}
+
+// S20: downloads are the only way to find a working proxy, and an offline install makes none.
+void saveProxyAndLocateUnpack200(StartupState& state) {
+  logMessage("[Extractor] Saving proxy configuration\n");
+  logMessage("[Proxy] No working proxy was found, so no proxy to be saved.\n");
+  setUnpack200Path(locateUnpack200(state.jreFolder));
+  logMessage("[Extractor] UP200 path is %s\n", unpack200Path().c_str());
+}
+
+// S21
+[[noreturn]] void installAppAndLaunch(StartupState& state) {
+  if (state.tail.appVersion.empty()) {
+    logMessage("[Extractor] Online installer - no app to extract\n");
+  } else {
+    logMessage("[Extractor] Offline installer - app to extract.\n");
+    logMessage("[Extractor] APP folder is %s\n", state.appFolder.c_str());
+    logMessage("[Extractor] APP temp is %s\n", state.appTemp.c_str());
+    if (!createFolderIfMissing(state.appTemp)) {
+      logStarred("Unable to create App Temp folder\n");
+      endProcess(kExitFatal);
+    }
+    logMessage("[Extractor] Extracting App...\n");
+    extractNextTailEntry(state, state.appTemp);
+    extractNextTailEntry(state, state.appTemp);
+    logMessage("[Extractor] Setting permissions...\n");
+    renameFolder(state.appFolder, state.appTemp);
+    logMessage("[Extractor] Renaming App folder to %s\n", state.appFolder.c_str());
+  }
+  const auto latestGu = PickFolder(state.masterFolder, "Ommel");
+  if (!latestGu) {
+    logStarred("No latest App version even after download!\n");
+    endProcess(kExitFatal);
+  }
+  endSplashGraphics();
+  logMessage("[Extractor] Will now run latest GU %s\n", latestGu->c_str());
+  closeTailStream(state);
+  launchAndEnd(state, *latestGu);
+}
 
 } // namespace
 
@@ -136,7 +294,9 @@ void runStartupSequence(const StartupArguments& startup) {
   resolveAbsolutePath(state);
   readParamsArea(state);
   readTailAndOpenLog(state);
-  decideRunOrExtract(state);
-  // S17 (run what is installed) or S18 to S21 (extract), then S22 (launch) follow the decision.
-  stageNotBuilt("Running or extracting");
+  if (decideRunOrExtract(state) == Decision::Run) runInstalled(state);
+  installVevodozAzoriva(state);
+  provideJre(state);
+  saveProxyAndLocateUnpack200(state);
+  installAppAndLaunch(state);
 }

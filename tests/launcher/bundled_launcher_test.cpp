@@ -93,7 +93,7 @@ TEST(BundledLauncher, LogsPropertiesAndFieldsAndOpensItsRunLogInTheMasterFolder)
   ScopedEnvironment env({{"APPDATA", appData}});
   const BundledRun run = runBundle(folder, build(launcherBytes(), sampleContents()), "/S");
   const std::string& out = run.result.output;
-  EXPECT_EQ(run.result.exitCode, 1u) << out; // the update decision is the next stage
+  EXPECT_EQ(run.result.exitCode, 1u) << out; // nothing installed and no VevodozAzoriva in the bundle
   const char* const expected[] = {
       "[Extractor] Found Params marker. Extracting now...\n",
       "+++ Processing 10 dynamic properties\n",
@@ -127,7 +127,7 @@ TEST(BundledLauncher, LogsPropertiesAndFieldsAndOpensItsRunLogInTheMasterFolder)
   EXPECT_TRUE(has(out, "[Extractor] Master folder is " + appData + "\\Ommel-Sample\n")) << out;
   EXPECT_TRUE(fs::is_directory(folder.path() / "appdata" / "Ommel-Sample" / "logs"));
   EXPECT_TRUE(has(out, "[Extractor] Logging to " + appData + "\\Ommel-Sample\\logs\\Wrapper-")) << out;
-  EXPECT_TRUE(has(run.logFile, "[Extractor] The update decision is not built into this launcher")) << run.logFile;
+  EXPECT_TRUE(has(run.logFile, "[Extractor] Unable to run (we are just a launcher)")) << run.logFile;
 }
 
 TEST(BundledLauncher, MarkerAfterItsOwnFirstByteIsFound) {

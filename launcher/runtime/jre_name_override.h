@@ -1,0 +1,7 @@
+// The runtime name the application may switch for later runs by writing KXApps\JreNameOverride.
+#pragma once
+
+#include <string>
+
+// The name to use: the file's text, unless the file is missing, empty or holds exactly "-".
+std::string applyJreNameOverride(const std::string& masterFolder, const std::string& jreName);

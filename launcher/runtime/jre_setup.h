@@ -1,0 +1,23 @@
+// Providing the private Java runtime when the master folder has none.
+#pragma once
+
+#include <string>
+
+#include "stream/ring_buffer.h"
+
+struct JreSetupContext {
+  std::string masterFolder;
+  std::string jreName;
+  std::string tailJreVersion; // empty: the bundle carries no runtime
+  std::string guFolder;       // where the version query saves its file
+  std::string updateUrl;      // the effective update URL
+  std::string cacertsOverride;
+  RingBuffer* tailStream = nullptr; // positioned at the runtime's entry
+};
+
+// The runtime's folder, unpacked from the bundle and renamed into place; ends the process when no
+// runtime can be provided.
+std::string setUpJre(const JreSetupContext& context);
+
+// Reads the bundle's runtime entry and throws it away, so the entries after it are read in step.
+void discardJreEntry(const JreSetupContext& context);
