@@ -51,6 +51,7 @@ int64_t writeBundle(const std::string& path, int64_t megabytes) {
   return static_cast<int64_t>(kBlock) * (megabytes + 1) + static_cast<int64_t>(tail.size() + params.size());
 }
 
+// Reads the whole file in kBlock freads: the reference the search is measured against.
 int64_t fileSize(const std::string& path) {
   std::FILE* file = openFile(path, "rb");
   if (!file) return -1;
@@ -62,11 +63,8 @@ int64_t fileSize(const std::string& path) {
 }
 
 double readSeconds(const std::string& path) {
-  std::vector<char> block(kBlock);
   const auto start = BenchClock::now();
-  std::FILE* file = openFile(path, "rb");
-  while (std::fread(block.data(), 1, block.size(), file) > 0) {}
-  std::fclose(file);
+  fileSize(path);
   return secondsSince(start);
 }
 
