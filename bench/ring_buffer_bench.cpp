@@ -2,13 +2,13 @@
 // 204800-byte buffer), against a single-threaded memcpy of the same bytes in the same run.
 // Goal: at least 0.3 of memcpy's throughput.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "bench_clock.h"
 #include "stream/ring_buffer.h"
 
 namespace {
@@ -16,13 +16,9 @@ namespace {
 constexpr int32_t kCapacity = 204800;
 constexpr int32_t kWrite = 51200;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // memcpy from a source block into a destination block of the same sizes as the buffer path uses.
 double memcpySeconds(int64_t total, std::vector<char>& source, std::vector<char>& destination) {
-  const auto start = Clock::now();
+  const auto start = BenchClock::now();
   for (int64_t moved = 0; moved < total; moved += kWrite) {
     const size_t offset = static_cast<size_t>(moved % kCapacity);
     std::memcpy(destination.data() + offset, source.data(), kWrite);
@@ -33,7 +29,7 @@ double memcpySeconds(int64_t total, std::vector<char>& source, std::vector<char>
 
 double ringBufferSeconds(int64_t total, const std::vector<char>& source) {
   RingBuffer* buffer = RingBuffer_create(kCapacity);
-  const auto start = Clock::now();
+  const auto start = BenchClock::now();
   std::thread producer([&] {
     for (int64_t sent = 0; sent < total; sent += kWrite) RingBuffer_write(buffer, source.data(), kWrite);
     RingBuffer_close(buffer);

@@ -22,6 +22,7 @@ DEB_PACKAGES=(
   cmake ninja-build dpkg-dev make bc file
   openjdk-17-jdk-headless googletest
   libtomcrypt-dev libtommath-dev liblzma-dev
+  osslsigncode openssl
   clang libclang-rt-14-dev clang-format
 )
 

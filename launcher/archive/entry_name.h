@@ -6,7 +6,8 @@
 // For a name whose separators are already backslashes: false for an empty name, an absolute path
 // ("\..."), a UNC prefix ("\\..."), any ":" (drive letters and alternate data streams), and any
 // component made of dots and spaces only ("..", and forms Windows trims to it such as ". ." or
-// "..."). Everything else is a path below the destination.
+// "..."), and any component that names a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9, any case,
+// with or without an extension). Everything else is a path below the destination.
 bool isSafeEntryName(const std::string& name);
 
 // "/" to "\", as every entry name is used.

@@ -76,6 +76,30 @@ TEST(MarkerSearch, FindsTheFirstTrueOccurrence) {
   }
 }
 
+// Every offset of a marker, within its own length of a block boundary too, and markers whose bytes
+// repeat, among filler made of the marker's own bytes: the result agrees with a plain find.
+TEST(MarkerSearch, AgreesWithAPlainFindAtEveryOffset) {
+  const size_t block = 1 << 20;
+  TempFolder folder;
+  for (const std::string& marker : {paramsMarker(), tailMarker(), std::string("abaabaaabaaaab")}) {
+    std::string filler;
+    for (size_t i = 0; filler.size() < block + 2 * marker.size(); ++i) filler += marker[(i * 7) % marker.size()];
+    std::vector<size_t> offsets;
+    for (size_t at = 0; at < 3 * marker.size(); ++at) offsets.push_back(at);
+    for (size_t at = block - marker.size() - 2; at < block + 2; ++at) offsets.push_back(at);
+    for (const size_t at : offsets) {
+      const std::string bytes = filler.substr(0, at) + marker + filler.substr(0, 5);
+      const size_t first = bytes.find(marker);
+      writeWholeFile(folder.path() / "f", bytes);
+      std::FILE* file = openFile(folder.launcherPath("f"), "rb");
+      ASSERT_NE(file, nullptr);
+      ASSERT_EQ(findMarkerEnd(file, marker), static_cast<int64_t>(first + marker.size()))
+          << "marker of " << marker.size() << " bytes at " << at;
+      std::fclose(file);
+    }
+  }
+}
+
 TEST(MarkerSearch, MarkersHaveTheirLengthsAndStreamStartsAfterTheMarker) {
   EXPECT_EQ(paramsMarker().size(), size_t(kParamsMarkerLength));
   EXPECT_EQ(tailMarker().size(), size_t(kTailMarkerLength));

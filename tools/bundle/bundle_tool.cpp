@@ -1,11 +1,15 @@
 // kxbundle: writes a bundle copy of a built launcher.
 //   kxbundle LAUNCHER OUTPUT [--field NAME=VALUE]... [--param NAME=VALUE]... [--entry FILE]...
+// For a launcher signed with Authenticode, in two steps around the signing:
+//   kxbundle LAUNCHER OUTPUT --tail-only [--field NAME=VALUE]... [--entry FILE]...
+//   kxbundle SIGNED OUTPUT --params-in-signature [--param NAME=VALUE]...
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "bundle/bundle_writer.h"
+#include "bundle/signed_params.h"
 
 namespace {
 
@@ -27,7 +31,9 @@ bool splitPair(const char* text, std::pair<std::string, std::string>& pair) {
 
 int usage() {
   std::fprintf(stderr, "usage: kxbundle LAUNCHER OUTPUT [--field NAME=VALUE]... [--param NAME=VALUE]... "
-                       "[--entry FILE]...\n");
+                       "[--entry FILE]...\n"
+                       "       kxbundle LAUNCHER OUTPUT --tail-only [--field NAME=VALUE]... [--entry FILE]...\n"
+                       "       kxbundle SIGNED OUTPUT --params-in-signature [--param NAME=VALUE]...\n");
   return 2;
 }
 
@@ -40,8 +46,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kxbundle: cannot read %s\n", argv[1]);
     return 1;
   }
+  enum class Mode { kAppended, kTailOnly, kInSignature } mode = Mode::kAppended;
+  int first = 3;
+  if (argc > 3 && std::strcmp(argv[3], "--tail-only") == 0) mode = Mode::kTailOnly;
+  if (argc > 3 && std::strcmp(argv[3], "--params-in-signature") == 0) mode = Mode::kInSignature;
+  if (mode != Mode::kAppended) ++first;
   BundleContents contents;
-  for (int i = 3; i < argc; i += 2) {
+  for (int i = first; i < argc; i += 2) {
     if (i + 1 >= argc) return usage();
     std::pair<std::string, std::string> pair;
     if (std::strcmp(argv[i], "--entry") == 0) {
@@ -59,8 +70,14 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
+  if ((mode == Mode::kTailOnly && !contents.params.empty()) ||
+      (mode == Mode::kInSignature && (!contents.tailFields.empty() || !contents.entries.empty()))) {
+    return usage();
+  }
   std::string error;
-  const auto bundle = buildBundle(launcher, contents, &error);
+  const auto bundle = mode == Mode::kInSignature ? placeParamsInSignature(launcher, contents.params, &error)
+                      : mode == Mode::kTailOnly  ? buildTail(launcher, contents, &error)
+                                                 : buildBundle(launcher, contents, &error);
   if (!bundle) {
     std::fprintf(stderr, "kxbundle: %s\n", error.c_str());
     return 1;

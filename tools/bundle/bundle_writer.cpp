@@ -28,8 +28,7 @@ bool checkText(const std::string& what, const std::string& text, size_t capacity
 
 } // namespace
 
-std::optional<std::string> buildBundle(const std::string& launcher, const BundleContents& contents,
-                                       std::string* error) {
+std::optional<std::string> buildTail(const std::string& launcher, const BundleContents& contents, std::string* error) {
   std::string fields[12];
   for (const auto& [name, value] : contents.tailFields) {
     size_t i = 0;
@@ -44,11 +43,25 @@ std::optional<std::string> buildBundle(const std::string& launcher, const Bundle
   std::string bundle = launcher + tailMarker();
   for (const std::string& field : fields) bundle += field + '\0';
   for (const std::string& entry : contents.entries) bundle += entry;
-  bundle += paramsMarker() + std::to_string(contents.params.size()) + '\0';
-  for (const auto& [name, value] : contents.params) {
+  return bundle;
+}
+
+std::optional<std::string> paramsArea(const std::vector<std::pair<std::string, std::string>>& params,
+                                      std::string* error) {
+  std::string area = paramsMarker() + std::to_string(params.size()) + '\0';
+  for (const auto& [name, value] : params) {
     if (!checkText("property name " + name, name, kNameCapacity, error)) return std::nullopt;
     if (!checkText("value of " + name, value, kValueCapacity, error)) return std::nullopt;
-    bundle += name + '\0' + value + '\0';
+    area += name + '\0' + value + '\0';
   }
-  return bundle;
+  return area;
+}
+
+std::optional<std::string> buildBundle(const std::string& launcher, const BundleContents& contents,
+                                       std::string* error) {
+  std::optional<std::string> tail = buildTail(launcher, contents, error);
+  if (!tail) return std::nullopt;
+  const std::optional<std::string> params = paramsArea(contents.params, error);
+  if (!params) return std::nullopt;
+  return *tail + *params;
 }

@@ -19,3 +19,11 @@ struct BundleContents {
 // (marker, count, pairs). None, with the reason in *error, when a field exceeds its capacity, a text
 // holds a NUL byte or a tail field name is unknown.
 std::optional<std::string> buildBundle(const std::string& launcher, const BundleContents& contents, std::string* error);
+
+// The launcher's bytes followed by the Tail area only: what is signed before the Params area is
+// placed inside the signature (signed_params.h). The params of contents are not used.
+std::optional<std::string> buildTail(const std::string& launcher, const BundleContents& contents, std::string* error);
+
+// The Params area: marker, count, pairs.
+std::optional<std::string> paramsArea(const std::vector<std::pair<std::string, std::string>>& params,
+                                      std::string* error);

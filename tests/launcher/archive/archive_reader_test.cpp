@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "archive/archive_reader.h"
@@ -131,8 +132,27 @@ TEST_F(ArchiveReader, WithoutAKeyASignatureFailsAndNothingIsRequired) {
 TEST_F(ArchiveReader, NamesLeavingTheDestinationAreRefused) {
   fs::create_directories(dest.path() / "inner");
   TempFolder outside;
-  for (const char* name : {"/abs.txt", "\\abs.txt", "\\\\server\\share\\x", "C:\\x.txt", "c:x.txt", "../up.txt",
-                           "a/../../up.txt", "a\\..\\b", "file.txt:stream", "a/.../b", "a/. ./b", ""}) {
+  for (const char* name : {"/abs.txt",
+                           "\\abs.txt",
+                           "\\\\server\\share\\x",
+                           "C:\\x.txt",
+                           "c:x.txt",
+                           "../up.txt",
+                           "a/../../up.txt",
+                           "a\\..\\b",
+                           "file.txt:stream",
+                           "a/.../b",
+                           "a/. ./b",
+                           "",
+                           "CON",
+                           "nul.txt",
+                           "lib/aux",
+                           "Com1.log",
+                           "lpt9",
+                           "dir/PRN.tar.gz/x",
+                           "con .txt",
+                           "NUL ",
+                           "com\xB9"}) {
     SCOPED_TRACE(name);
     ArchiveText a;
     addFileEntry(a, "first.txt", "kept until the refusal");
@@ -141,6 +161,14 @@ TEST_F(ArchiveReader, NamesLeavingTheDestinationAreRefused) {
     EXPECT_TRUE(destinationEmpty());
   }
   EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+TEST_F(ArchiveReader, NamesThatOnlyResembleDevicesAreExtracted) {
+  ArchiveText a;
+  const char* const names[] = {"console.txt", "com10", "lpt", "auxiliary.log", "nul_x", "x.con", "conf/a"};
+  for (const char* name : names) addFileEntry(a, name, "x");
+  EXPECT_EQ(read(withEndRecord(a)), ArchiveOutcome::kAccepted);
+  for (const char* name : names) EXPECT_EQ(readWholeFile(dest.path() / name), "x") << name;
 }
 
 TEST_F(ArchiveReader, AStreamCutShortKeepsWhatArrived) {
@@ -242,6 +270,52 @@ TEST_F(ArchiveReaderDeathTest, ARefusedArchiveEndsTheProcessWithCode1) {
       },
       ::testing::ExitedWithCode(1), "");
   EXPECT_TRUE(destinationEmpty());
+}
+
+// A compressed stream that breaks before its signature block reads as an archive without one:
+// refused where a signature is required, the old acceptance for archives of the launcher's own file.
+TEST_F(ArchiveReader, LzmaStreamsBrokenBeforeTheSignatureNeverPassWhereOneIsRequired) {
+  ArchiveText a;
+  addFileEntry(a, "bin/tool.txt", "tool");
+  std::string noise(300000, '\0'); // incompressible, so half the compressed stream ends inside it
+  uint32_t seed = 1;
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  addFileEntry(a, "data.bin", noise);
+  const std::string signedArchive = withSignature(a, testSigningKey());
+  const std::string xz = compressXz(signedArchive);
+  std::string corrupt = xz;
+  corrupt[40] ^= 0x55; // inside the first block's compressed data
+  const size_t signatureBlock = signedArchive.find("kxArcSpBlock_DigitalSignature1");
+  struct Case {
+    const char* what;
+    std::string compressed;
+    std::optional<ArchiveOutcome> withoutRequirement; // unset: depends on what the decoder made of it
+  };
+  const Case cases[] = {
+      {"compressed stream cut short", xz.substr(0, xz.size() / 2), ArchiveOutcome::kAccepted},
+      {"decoder error", corrupt, std::nullopt},
+      {"archive ends before the signature block", compressXz(signedArchive.substr(0, signatureBlock)),
+       ArchiveOutcome::kAccepted},
+      {"archive ends inside the signature text", compressXz(signedArchive.substr(0, signedArchive.size() - 20)),
+       ArchiveOutcome::kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const SignatureRule rule : {SignatureRule::kRequireWhenKeyLoaded, SignatureRule::kVerifyWhenPresent}) {
+      RingBuffer* b = bufferHolding(c.compressed);
+      const ArchiveOutcome outcome =
+          LzmaUnarchive_wait(startLzmaUnarchive(b, dest.launcherPath(), rule, OnRefusal::kReport));
+      RingBuffer_destroy(b);
+      if (rule == SignatureRule::kRequireWhenKeyLoaded) {
+        EXPECT_EQ(outcome, ArchiveOutcome::kRefused);
+        EXPECT_TRUE(destinationEmpty());
+      } else if (c.withoutRequirement) {
+        EXPECT_EQ(outcome, *c.withoutRequirement);
+      }
+      fs::remove_all(dest.path() / "bin");
+      fs::remove(dest.path() / "data.bin");
+    }
+  }
 }
 
 TEST_F(ArchiveReader, XzArchiveThroughTheLzmaPipeline) {
