@@ -1,0 +1,561 @@
+#include "jni_host.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using jnihost::value;
+
+class JniHostTest : public ::testing::Test {
+protected:
+  JniHostTest() {
+    host.setFaultHandler([this](const std::string& message) { caught.push_back(message); });
+  }
+
+  // True when exactly one fault was reported and it contains every part.
+  ::testing::AssertionResult faultedOnce(std::initializer_list<const char*> parts) {
+    if (caught.size() != 1) return ::testing::AssertionFailure() << caught.size() << " faults";
+    for (const char* part : parts)
+      if (caught[0].find(part) == std::string::npos) return ::testing::AssertionFailure() << caught[0];
+    caught.clear();
+    return ::testing::AssertionSuccess();
+  }
+
+  jnihost::Host host;
+  JNIEnv* env = host.env();
+  std::vector<std::string> caught;
+};
+
+// ---- strings --------------------------------------------------------------------------------------
+
+struct TextCase {
+  const char* name;
+  std::u16string chars;
+  std::string modifiedUtf8;
+  std::string utf8;
+};
+
+TEST_F(JniHostTest, StringsConvertBetweenUtf16AndModifiedUtf8) {
+  const TextCase cases[] = {
+      {"ascii", u"C:\\a b", "C:\\a b", "C:\\a b"},
+      {"nul inside", std::u16string(u"a\0b", 3),
+       std::string("a\xC0\x80"
+                   "b"),
+       std::string("a\0b", 3)},
+      {"two-byte", u"\u00e9", "\xC3\xA9", "\xC3\xA9"},
+      {"three-byte", u"\u20ac", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"supplementary", u"\U0001F600", "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    jstring fromChars = env->NewString(reinterpret_cast<const jchar*>(c.chars.data()), jsize(c.chars.size()));
+    jstring fromBytes = env->NewStringUTF(c.modifiedUtf8.c_str());
+    for (jstring s : {fromChars, fromBytes}) {
+      EXPECT_EQ(env->GetStringLength(s), jsize(c.chars.size()));
+      EXPECT_EQ(env->GetStringUTFLength(s), jsize(c.modifiedUtf8.size()));
+      const char* bytes = env->GetStringUTFChars(s, nullptr);
+      EXPECT_EQ(std::string(bytes), c.modifiedUtf8.c_str()); // up to the terminating NUL
+      EXPECT_EQ(std::memcmp(bytes, c.modifiedUtf8.data(), c.modifiedUtf8.size() + 1), 0);
+      env->ReleaseStringUTFChars(s, bytes);
+      const jchar* chars = env->GetStringChars(s, nullptr);
+      EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(chars), c.chars.size()), c.chars);
+      env->ReleaseStringChars(s, chars);
+      EXPECT_EQ(host.stringText(s), c.utf8);
+    }
+  }
+  EXPECT_TRUE(host.outstandingAcquisitions().empty());
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, SystemCodePageBytesReadAsLatin1LikeTheJvm) {
+  jstring s = env->NewStringUTF("caf\xE9");
+  EXPECT_EQ(host.stringText(s), "caf\xC3\xA9");
+}
+
+TEST_F(JniHostTest, StringRegionsCopyAndCheckTheirBounds) {
+  jstring s = host.newString("h\xC3\xA9llo");
+  jchar chars[3] = {};
+  env->GetStringRegion(s, 1, 3, chars);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(chars), 3), u"\u00e9ll");
+  char bytes[8];
+  std::memset(bytes, 'x', sizeof(bytes));
+  env->GetStringUTFRegion(s, 0, 2, bytes);
+  EXPECT_STREQ(bytes, "h\xC3\xA9");
+
+  env->GetStringRegion(s, 3, 3, chars);
+  EXPECT_EQ(host.pendingExceptionClass(), "java/lang/StringIndexOutOfBoundsException");
+  env->ExceptionClear();
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, UnreleasedAndTwiceReleasedStringsAreCaught) {
+  jstring s = host.newString("text");
+  const char* bytes = env->GetStringUTFChars(s, nullptr);
+  const jchar* critical = env->GetStringCritical(s, nullptr);
+  env->ReleaseStringCritical(s, critical);
+  ASSERT_EQ(host.outstandingAcquisitions().size(), 1u);
+  EXPECT_EQ(host.outstandingAcquisitions()[0].function, "GetStringUTFChars");
+  EXPECT_EQ(host.outstandingAcquisitions()[0].what, "\"text\"");
+
+  env->ReleaseStringUTFChars(s, bytes);
+  EXPECT_TRUE(host.outstandingAcquisitions().empty());
+  env->ReleaseStringUTFChars(s, bytes);
+  EXPECT_TRUE(faultedOnce({"ReleaseStringUTFChars", "already released"}));
+
+  jstring other = host.newString("other");
+  bytes = env->GetStringUTFChars(s, nullptr);
+  env->ReleaseStringUTFChars(other, bytes);
+  EXPECT_TRUE(faultedOnce({"ReleaseStringUTFChars", "\"text\"", "\"other\""}));
+}
+
+// ---- primitive arrays ---------------------------------------------------------------------------
+
+TEST_F(JniHostTest, ArrayElementsCopyBackByReleaseMode) {
+  struct ModeCase {
+    jint mode;
+    jint seen;        // what the array holds after the release
+    std::size_t held; // acquisitions still outstanding
+  };
+  const ModeCase cases[] = {{0, 7, 0}, {JNI_COMMIT, 7, 1}, {JNI_ABORT, 1, 0}};
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    jintArray array = env->NewIntArray(3);
+    const jint start[] = {1, 2, 3};
+    env->SetIntArrayRegion(array, 0, 3, start);
+    jboolean isCopy = JNI_FALSE;
+    jint* elements = env->GetIntArrayElements(array, &isCopy);
+    EXPECT_TRUE(isCopy);
+    elements[0] = 7;
+    env->ReleaseIntArrayElements(array, elements, c.mode);
+    jint now[3] = {};
+    env->GetIntArrayRegion(array, 0, 3, now);
+    EXPECT_EQ(now[0], c.seen);
+    EXPECT_EQ(host.outstandingAcquisitions().size(), c.held);
+    if (c.held) env->ReleaseIntArrayElements(array, elements, JNI_ABORT);
+  }
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, EveryPrimitiveArrayTypeKeepsItsValues) {
+  jbooleanArray z = env->NewBooleanArray(2);
+  jbyteArray b = env->NewByteArray(2);
+  jcharArray c = env->NewCharArray(2);
+  jshortArray s = env->NewShortArray(2);
+  jlongArray j = env->NewLongArray(2);
+  jfloatArray f = env->NewFloatArray(2);
+  jdoubleArray d = env->NewDoubleArray(2);
+  const jboolean zv[] = {JNI_TRUE, JNI_FALSE};
+  const jbyte bv[] = {-1, 2};
+  const jchar cv[] = {0xFFFF, 2};
+  const jshort sv[] = {-300, 2};
+  const jlong jv[] = {-(jlong(1) << 40), 2};
+  const jfloat fv[] = {1.5f, 2};
+  const jdouble dv[] = {-2.25, 2};
+  env->SetBooleanArrayRegion(z, 0, 2, zv);
+  env->SetByteArrayRegion(b, 0, 2, bv);
+  env->SetCharArrayRegion(c, 0, 2, cv);
+  env->SetShortArrayRegion(s, 0, 2, sv);
+  env->SetLongArrayRegion(j, 0, 2, jv);
+  env->SetFloatArrayRegion(f, 0, 2, fv);
+  env->SetDoubleArrayRegion(d, 0, 2, dv);
+  jboolean* ze = env->GetBooleanArrayElements(z, nullptr);
+  jbyte* be = env->GetByteArrayElements(b, nullptr);
+  jchar* ce = env->GetCharArrayElements(c, nullptr);
+  jshort* se = env->GetShortArrayElements(s, nullptr);
+  jlong* je = env->GetLongArrayElements(j, nullptr);
+  jfloat* fe = env->GetFloatArrayElements(f, nullptr);
+  jdouble* de = env->GetDoubleArrayElements(d, nullptr);
+  EXPECT_EQ(ze[0], JNI_TRUE);
+  EXPECT_EQ(be[0], -1);
+  EXPECT_EQ(ce[0], 0xFFFF);
+  EXPECT_EQ(se[0], -300);
+  EXPECT_EQ(je[0], -(jlong(1) << 40));
+  EXPECT_EQ(fe[0], 1.5f);
+  EXPECT_EQ(de[0], -2.25);
+  env->ReleaseBooleanArrayElements(z, ze, 0);
+  env->ReleaseByteArrayElements(b, be, 0);
+  env->ReleaseCharArrayElements(c, ce, 0);
+  env->ReleaseShortArrayElements(s, se, 0);
+  env->ReleaseLongArrayElements(j, je, 0);
+  env->ReleaseFloatArrayElements(f, fe, 0);
+  env->ReleaseDoubleArrayElements(d, de, 0);
+  EXPECT_EQ(env->GetArrayLength(d), 2);
+  EXPECT_TRUE(host.outstandingAcquisitions().empty());
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, ArrayFaultsOfTheCallerAreCaught) {
+  jbyteArray bytes = env->NewByteArray(4);
+  env->GetIntArrayElements(reinterpret_cast<jintArray>(bytes), nullptr);
+  EXPECT_TRUE(faultedOnce({"GetIntArrayElements", "[B", "not a [I array"}));
+
+  jbyte* elements = env->GetByteArrayElements(bytes, nullptr);
+  elements[4] = 1; // one past the end: lands in the guard bytes
+  env->ReleaseByteArrayElements(bytes, elements, 0);
+  EXPECT_TRUE(faultedOnce({"ReleaseByteArrayElements", "outside its bounds"}));
+
+  void* critical = env->GetPrimitiveArrayCritical(bytes, nullptr);
+  env->GetArrayLength(bytes);
+  EXPECT_TRUE(faultedOnce({"GetArrayLength", "critical region"}));
+  env->ReleaseByteArrayElements(bytes, static_cast<jbyte*>(critical), 0);
+  EXPECT_TRUE(faultedOnce({"ReleaseByteArrayElements", "critical region"}));
+  static_cast<jbyte*>(critical)[0] = 9;
+  env->ReleasePrimitiveArrayCritical(bytes, critical, 0);
+  jbyte* plain = env->GetByteArrayElements(bytes, nullptr);
+  env->ReleasePrimitiveArrayCritical(bytes, plain, 0);
+  EXPECT_TRUE(faultedOnce({"ReleasePrimitiveArrayCritical", "wrong function"}));
+  env->ReleaseByteArrayElements(bytes, plain, JNI_ABORT);
+  critical = env->GetPrimitiveArrayCritical(bytes, nullptr);
+  env->ReleasePrimitiveArrayCritical(bytes, critical, 0);
+  jbyte first = 0;
+  env->GetByteArrayRegion(bytes, 0, 1, &first);
+  EXPECT_EQ(first, 9);
+  EXPECT_TRUE(host.outstandingAcquisitions().empty());
+
+  env->GetByteArrayRegion(bytes, 2, 3, &first);
+  EXPECT_EQ(host.pendingExceptionClass(), "java/lang/ArrayIndexOutOfBoundsException");
+  env->ExceptionClear();
+  EXPECT_TRUE(caught.empty());
+}
+
+// ---- object arrays ------------------------------------------------------------------------------
+
+TEST_F(JniHostTest, ObjectArraysCheckIndexAndElementType) {
+  jclass stringClass = env->FindClass("java/lang/String");
+  jobjectArray array = env->NewObjectArray(2, stringClass, nullptr);
+  EXPECT_EQ(host.classNameOf(array), "[Ljava/lang/String;");
+  env->SetObjectArrayElement(array, 1, env->NewStringUTF("b"));
+  EXPECT_EQ(env->GetObjectArrayElement(array, 0), nullptr);
+  EXPECT_EQ(host.stringText(static_cast<jstring>(env->GetObjectArrayElement(array, 1))), "b");
+
+  env->SetObjectArrayElement(array, 0, host.newObject("java/awt/Point"));
+  EXPECT_EQ(host.pendingExceptionClass(), "java/lang/ArrayStoreException");
+  env->ExceptionClear();
+  env->GetObjectArrayElement(array, 2);
+  EXPECT_EQ(host.pendingExceptionClass(), "java/lang/ArrayIndexOutOfBoundsException");
+  env->ExceptionClear();
+
+  jobjectArray strings = host.newStringArray({"x", "y z"});
+  EXPECT_EQ(env->GetArrayLength(strings), 2);
+  EXPECT_EQ(host.stringText(static_cast<jstring>(env->GetObjectArrayElement(strings, 1))), "y z");
+  EXPECT_TRUE(caught.empty());
+}
+
+// ---- classes, fields, methods -------------------------------------------------------------------
+
+TEST_F(JniHostTest, FieldsOfEveryTypeHoldTheirValues) {
+  host.defineClass("t/AllTypes");
+  const char* signatures[] = {"Z", "B", "C", "S", "I", "J", "F", "D", "Ljava/lang/String;"};
+  for (const char* sig : signatures) host.addField("t/AllTypes", std::string("f") + sig[0], sig);
+  host.addStaticField("t/AllTypes", "counter", "J");
+  jclass cls = env->FindClass("t/AllTypes");
+  jobject o = env->AllocObject(cls);
+  env->SetBooleanField(o, env->GetFieldID(cls, "fZ", "Z"), JNI_TRUE);
+  env->SetByteField(o, env->GetFieldID(cls, "fB", "B"), -5);
+  env->SetCharField(o, env->GetFieldID(cls, "fC", "C"), 0x20AC);
+  env->SetShortField(o, env->GetFieldID(cls, "fS", "S"), -7);
+  env->SetIntField(o, env->GetFieldID(cls, "fI", "I"), 123456);
+  env->SetLongField(o, env->GetFieldID(cls, "fJ", "J"), jlong(1) << 50);
+  env->SetFloatField(o, env->GetFieldID(cls, "fF", "F"), 0.5f);
+  env->SetDoubleField(o, env->GetFieldID(cls, "fD", "D"), 1e300);
+  env->SetObjectField(o, env->GetFieldID(cls, "fL", "Ljava/lang/String;"), env->NewStringUTF("s"));
+  env->SetStaticLongField(cls, env->GetStaticFieldID(cls, "counter", "J"), 99);
+
+  EXPECT_EQ(env->GetBooleanField(o, env->GetFieldID(cls, "fZ", "Z")), JNI_TRUE);
+  EXPECT_EQ(env->GetByteField(o, env->GetFieldID(cls, "fB", "B")), -5);
+  EXPECT_EQ(env->GetCharField(o, env->GetFieldID(cls, "fC", "C")), 0x20AC);
+  EXPECT_EQ(env->GetShortField(o, env->GetFieldID(cls, "fS", "S")), -7);
+  EXPECT_EQ(env->GetIntField(o, env->GetFieldID(cls, "fI", "I")), 123456);
+  EXPECT_EQ(env->GetLongField(o, env->GetFieldID(cls, "fJ", "J")), jlong(1) << 50);
+  EXPECT_EQ(env->GetFloatField(o, env->GetFieldID(cls, "fF", "F")), 0.5f);
+  EXPECT_EQ(env->GetDoubleField(o, env->GetFieldID(cls, "fD", "D")), 1e300);
+  EXPECT_EQ(
+      host.stringText(static_cast<jstring>(env->GetObjectField(o, env->GetFieldID(cls, "fL", "Ljava/lang/String;")))),
+      "s");
+  EXPECT_EQ(env->GetStaticLongField(cls, env->GetStaticFieldID(cls, "counter", "J")), 99);
+  EXPECT_EQ(host.staticFieldValue("t/AllTypes", "counter").j, 99);
+  EXPECT_EQ(host.fieldValue(o, "fI").i, 123456);
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, PointAndRectangleAreBuiltIn) {
+  jclass rectangle = env->FindClass("java/awt/Rectangle");
+  jobject r = env->NewObject(rectangle, env->GetMethodID(rectangle, "<init>", "(IIII)V"), 1, 2, 30, 40);
+  EXPECT_EQ(host.fieldValue(r, "width").i, 30);
+  EXPECT_EQ(host.fieldValue(r, "height").i, 40);
+  jclass point = env->FindClass("java/awt/Point");
+  jobject p = env->NewObject(point, env->GetMethodID(point, "<init>", "()V"));
+  env->SetIntField(p, env->GetFieldID(point, "y", "I"), -8);
+  EXPECT_EQ(host.fieldValue(p, "y").i, -8);
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, FieldIdMisuseIsCaught) {
+  jclass point = env->FindClass("java/awt/Point");
+  jfieldID x = env->GetFieldID(point, "x", "I");
+  jobject p = host.newObject("java/awt/Point");
+  env->GetLongField(p, x);
+  EXPECT_TRUE(faultedOnce({"GetLongField", "java/awt/Point.x", "type J"}));
+  env->GetStaticIntField(point, x);
+  EXPECT_TRUE(faultedOnce({"GetStaticIntField", "is an instance field"}));
+  env->GetIntField(host.newString("s"), x);
+  EXPECT_TRUE(faultedOnce({"GetIntField", "\"s\""}));
+  host.addField("java/awt/Point", "label", "Ljava/lang/String;");
+  env->SetObjectField(p, env->GetFieldID(point, "label", "Ljava/lang/String;"), point);
+  EXPECT_TRUE(faultedOnce({"SetObjectField", "class java/awt/Point", "Ljava/lang/String;"}));
+
+  EXPECT_EQ(env->GetFieldID(point, "z", "I"), nullptr);
+  EXPECT_EQ(host.pendingExceptionClass(), "java/lang/NoSuchFieldError");
+  env->ExceptionClear();
+  EXPECT_EQ(env->GetFieldID(point, "x", "J"), nullptr);
+  EXPECT_TRUE(env->ExceptionCheck());
+  env->ExceptionClear();
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, MethodsReceiveEveryArgumentTypeThroughEachCallForm) {
+  host.defineClass("t/Callee");
+  std::vector<std::string> seen;
+  auto record = [&](JNIEnv* e, jobject, const jvalue* a) {
+    seen.push_back(std::to_string(a[0].z) + " " + std::to_string(a[1].b) + " " + std::to_string(a[2].c) + " " +
+                   std::to_string(a[3].s) + " " + std::to_string(a[4].i) + " " + std::to_string(a[5].j) + " " +
+                   std::to_string(a[6].f) + " " + std::to_string(a[7].d) + " " +
+                   jnihost::hostOf(e).stringText(static_cast<jstring>(a[8].l)));
+    return value(jint(a[4].i * 2));
+  };
+  const char* sig = "(ZBCSIJFDLjava/lang/String;)I";
+  host.addMethod("t/Callee", "m", sig, record);
+  host.addStaticMethod("t/Callee", "s", sig, record);
+  jclass cls = env->FindClass("t/Callee");
+  jobject o = env->AllocObject(cls);
+  jstring text = env->NewStringUTF("arg");
+  jmethodID m = env->GetMethodID(cls, "m", sig);
+  jmethodID s = env->GetStaticMethodID(cls, "s", sig);
+  const jboolean z = JNI_TRUE;
+  const jbyte b = -2;
+  const jchar c = 65000;
+  const jshort sh = -3;
+  const jint i = 21;
+  const jlong j = -(jlong(1) << 33);
+  const jfloat f = 0.25f;
+  const jdouble d = 2.5;
+  jvalue args[9];
+  args[0].z = z, args[1].b = b, args[2].c = c, args[3].s = sh, args[4].i = i, args[5].j = j, args[6].f = f,
+  args[7].d = d, args[8].l = text;
+  EXPECT_EQ(env->CallIntMethod(o, m, z, b, c, sh, i, j, f, d, text), 42);
+  EXPECT_EQ(env->CallIntMethodA(o, m, args), 42);
+  EXPECT_EQ(env->CallNonvirtualIntMethod(o, cls, m, z, b, c, sh, i, j, f, d, text), 42);
+  EXPECT_EQ(env->CallStaticIntMethod(cls, s, z, b, c, sh, i, j, f, d, text), 42);
+  EXPECT_EQ(env->CallStaticIntMethodA(cls, s, args), 42);
+  ASSERT_EQ(seen.size(), 5u);
+  for (const std::string& line : seen) EXPECT_EQ(line, seen[0]);
+  EXPECT_EQ(seen[0], "1 -2 65000 -3 21 -8589934592 0.250000 2.500000 arg");
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, CallsDispatchToOverridesAndBringResultsBack) {
+  host.defineClass("t/Base");
+  host.defineClass("t/Derived", "t/Base");
+  host.addMethod("t/Base", "name", "()Ljava/lang/String;",
+                 [](JNIEnv* e, jobject, const jvalue*) { return value(e->NewStringUTF("base")); });
+  host.addMethod("t/Derived", "name", "()Ljava/lang/String;", [](JNIEnv* e, jobject, const jvalue*) {
+    e->NewStringUTF("temporary"); // dropped with the callee's frame
+    return value(e->NewStringUTF("derived"));
+  });
+  jclass base = env->FindClass("t/Base");
+  jmethodID name = env->GetMethodID(base, "name", "()Ljava/lang/String;");
+  jobject derived = host.newObject("t/Derived");
+  const std::size_t before = host.localReferenceCount();
+  jobject result = env->CallObjectMethod(derived, name);
+  EXPECT_EQ(host.stringText(static_cast<jstring>(result)), "derived");
+  EXPECT_EQ(host.localReferenceCount(), before + 1);
+  EXPECT_EQ(host.stringText(static_cast<jstring>(env->CallNonvirtualObjectMethod(derived, base, name))), "base");
+  EXPECT_TRUE(env->IsInstanceOf(derived, base));
+  EXPECT_FALSE(env->IsInstanceOf(host.newObject("t/Base"), env->FindClass("t/Derived")));
+  EXPECT_TRUE(env->IsSameObject(env->GetSuperclass(env->FindClass("t/Derived")), base));
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, MethodMisuseIsCaught) {
+  host.defineClass("t/M");
+  host.addMethod("t/M", "v", "()V", [](JNIEnv*, jobject, const jvalue*) { return jnihost::noValue(); });
+  jclass cls = env->FindClass("t/M");
+  jmethodID v = env->GetMethodID(cls, "v", "()V");
+  jobject o = host.newObject("t/M");
+  env->CallIntMethod(o, v);
+  EXPECT_TRUE(faultedOnce({"CallIntMethod", "t/M.v()V", "result of type I"}));
+  env->CallStaticVoidMethod(cls, v);
+  EXPECT_TRUE(faultedOnce({"CallStaticVoidMethod", "is an instance method"}));
+  env->CallVoidMethod(host.newObject("java/awt/Point"), v);
+  EXPECT_TRUE(faultedOnce({"CallVoidMethod", "called on object of java/awt/Point"}));
+  EXPECT_EQ(env->GetStaticMethodID(cls, "v", "()V"), nullptr);
+  EXPECT_EQ(host.pendingExceptionClass(), "java/lang/NoSuchMethodError");
+  env->ExceptionClear();
+  EXPECT_TRUE(caught.empty());
+}
+
+// ---- exceptions ---------------------------------------------------------------------------------
+
+TEST_F(JniHostTest, ExceptionsStayPendingUntilClearedOrDescribed) {
+  host.defineClass("t/Thrower");
+  host.addStaticMethod("t/Thrower", "run", "()V", [](JNIEnv* e, jobject, const jvalue*) {
+    e->ThrowNew(e->FindClass("java/lang/IllegalStateException"), "broken");
+    return jnihost::noValue();
+  });
+  jclass cls = env->FindClass("t/Thrower");
+  env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, "run", "()V"));
+  ASSERT_TRUE(env->ExceptionCheck());
+  jthrowable thrown = env->ExceptionOccurred();
+  EXPECT_EQ(host.classNameOf(thrown), "java/lang/IllegalStateException");
+  EXPECT_EQ(host.pendingExceptionMessage(), "broken");
+
+  env->FindClass("java/lang/String"); // JNI allows only a few calls while an exception is pending
+  EXPECT_TRUE(faultedOnce({"FindClass", "exception pending", "IllegalStateException"}));
+
+  ::testing::internal::CaptureStderr();
+  env->ExceptionDescribe();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Exception in thread \"main\" java.lang.IllegalStateException: broken\n");
+  EXPECT_FALSE(env->ExceptionCheck());
+
+  EXPECT_EQ(env->FindClass("a.b.Main"), nullptr);
+  EXPECT_EQ(host.pendingExceptionClass(), "java/lang/NoClassDefFoundError");
+  EXPECT_EQ(host.pendingExceptionMessage(), "a.b.Main");
+  env->ExceptionClear();
+  env->Throw(thrown);
+  EXPECT_EQ(host.pendingExceptionClass(), "java/lang/IllegalStateException");
+  env->ExceptionClear();
+  EXPECT_TRUE(caught.empty());
+}
+
+// ---- references ---------------------------------------------------------------------------------
+
+TEST_F(JniHostTest, LocalAndGlobalReferencesAreCountedAndChecked) {
+  const std::size_t base = host.localReferenceCount();
+  jstring a = env->NewStringUTF("a");
+  jobject global = env->NewGlobalRef(a);
+  EXPECT_EQ(host.localReferenceCount(), base + 1);
+  EXPECT_EQ(host.globalReferenceCount(), 1u);
+  EXPECT_EQ(env->GetObjectRefType(global), JNIGlobalRefType);
+  env->DeleteLocalRef(a);
+  EXPECT_EQ(env->GetObjectRefType(a), JNIInvalidRefType);
+  EXPECT_EQ(host.localReferenceCount(), base);
+
+  env->GetStringLength(a);
+  EXPECT_TRUE(faultedOnce({"GetStringLength", "deleted reference", "\"a\""}));
+  env->DeleteLocalRef(a);
+  EXPECT_TRUE(faultedOnce({"DeleteLocalRef", "deleted twice"}));
+  env->DeleteLocalRef(global);
+  EXPECT_TRUE(faultedOnce({"DeleteLocalRef", "is a global reference"}));
+
+  ASSERT_EQ(env->PushLocalFrame(4), JNI_OK);
+  for (int i = 0; i < 5; ++i) env->NewStringUTF("in frame");
+  EXPECT_EQ(host.peakLocalReferenceCount(), base + 5);
+  jobject kept = env->PopLocalFrame(env->NewLocalRef(global));
+  EXPECT_EQ(host.localReferenceCount(), base + 1);
+  EXPECT_TRUE(env->IsSameObject(kept, global));
+  env->PopLocalFrame(nullptr);
+  EXPECT_TRUE(faultedOnce({"PopLocalFrame", "no frame"}));
+
+  env->DeleteGlobalRef(global);
+  EXPECT_EQ(host.globalReferenceCount(), 0u);
+  EXPECT_TRUE(caught.empty());
+}
+
+// ---- threads and the virtual machine ------------------------------------------------------------
+
+TEST_F(JniHostTest, ThreadsAttachDetachAndKeepTheirOwnEnvironments) {
+  JavaVM* vm = nullptr;
+  ASSERT_EQ(env->GetJavaVM(&vm), JNI_OK);
+  EXPECT_EQ(vm, host.vm());
+  jobject mainLocal = env->NewStringUTF("main's");
+  JNIEnv* threadEnv = nullptr;
+  std::thread::id threadId;
+  std::thread worker([&] {
+    threadId = std::this_thread::get_id();
+    void* e = nullptr;
+    EXPECT_EQ(vm->GetEnv(&e, JNI_VERSION_1_8), JNI_EDETACHED);
+    char name[] = "worker";
+    JavaVMAttachArgs args{JNI_VERSION_1_8, name, nullptr};
+    ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&threadEnv), &args), JNI_OK);
+    EXPECT_EQ(vm->GetEnv(&e, JNI_VERSION_1_8), JNI_OK);
+    EXPECT_EQ(e, threadEnv);
+    EXPECT_EQ(host.attachedThreadCount(), 2u);
+    threadEnv->GetStringLength(static_cast<jstring>(mainLocal));
+    EXPECT_EQ(vm->DetachCurrentThread(), JNI_OK);
+  });
+  worker.join();
+  EXPECT_TRUE(faultedOnce({"GetStringLength", "local reference of thread \"main\""}));
+  EXPECT_TRUE(host.wasDetached(threadId));
+  EXPECT_FALSE(host.isAttached(threadId));
+  EXPECT_EQ(host.attachedThreadCount(), 1u);
+  ASSERT_EQ(host.threadHistory().size(), 2u);
+  EXPECT_EQ(host.threadHistory()[1].name, "worker");
+
+  threadEnv->NewStringUTF("after detach");
+  EXPECT_TRUE(faultedOnce({"NewStringUTF", "detached"}));
+}
+
+TEST_F(JniHostTest, DestroyWaitsForNonDaemonThreadsOnly) {
+  JavaVM* vm = host.vm();
+  std::mutex m;
+  std::condition_variable cv;
+  bool attached = false, release = false;
+  std::atomic<bool> destroyedSeen{false};
+  host.onDestroy([&] { destroyedSeen = true; });
+  std::thread daemon([&] {
+    JNIEnv* e = nullptr;
+    vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&e), nullptr);
+    std::unique_lock<std::mutex> lock(m);
+    attached = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return attached; });
+  }
+  std::thread user([&] {
+    JNIEnv* e = nullptr;
+    vm->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destroyedSeen); // DestroyJavaVM still waits for this thread
+    vm->DetachCurrentThread();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(vm->DestroyJavaVM(), JNI_OK);
+  EXPECT_TRUE(destroyedSeen);
+  EXPECT_TRUE(host.destroyed());
+  user.join();
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  daemon.join();
+}
+
+TEST(JniHostDeathTest, UnimplementedFunctionsAbortNamingThemselves) {
+  jnihost::Host host;
+  JNIEnv* env = host.env();
+  jobject o = host.newObject("java/lang/Object");
+  EXPECT_DEATH(env->MonitorEnter(o), "JNI host: MonitorEnter is not implemented");
+  EXPECT_DEATH(env->RegisterNatives(nullptr, nullptr, 0), "JNI host: RegisterNatives is not implemented");
+}
+
+TEST(JniHostDeathTest, FaultsAbortByDefault) {
+  jnihost::Host host;
+  JNIEnv* env = host.env();
+  jstring s = host.newString("x");
+  const char* chars = env->GetStringUTFChars(s, nullptr);
+  env->ReleaseStringUTFChars(s, chars);
+  EXPECT_DEATH(env->ReleaseStringUTFChars(s, chars), "JNI host: ReleaseStringUTFChars: a buffer that was never");
+}
+
+} // namespace
