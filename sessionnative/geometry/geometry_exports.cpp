@@ -3,7 +3,6 @@
 #include <jni.h>
 
 #include <cstdio>
-#include <mutex>
 
 #include "frame/debug_log.h"
 #include "geometry/display_devices.h"
@@ -15,42 +14,27 @@ using kxjni::LocalRef;
 
 namespace {
 
-// java/awt/Point and its fields, looked up once and kept for the process (a failed lookup is
-// tried again by the next call).
+// java/awt/Point and its fields, looked up on each call: identifiers kept from an earlier call
+// cannot be checked against the JavaVM that gave them, and they are only valid on a Point.
 struct PointClass {
-  jclass cls = nullptr; // global reference
+  LocalRef<jclass> cls;
   jfieldID x = nullptr;
   jfieldID y = nullptr;
 };
 
-bool pointClass(JNIEnv* env, PointClass& out) {
-  static std::mutex lock;
-  static PointClass cached;
-  std::lock_guard<std::mutex> hold(lock);
-  if (!cached.cls) {
-    LocalRef<jclass> cls(env, kxjni::findClass(env, "java/awt/Point"));
-    const jfieldID x = kxjni::fieldId(env, cls.get(), "x", "I");
-    const jfieldID y = kxjni::fieldId(env, cls.get(), "y", "I");
-    if (!x || !y) return false;
-    cached.cls = static_cast<jclass>(env->NewGlobalRef(cls.get()));
-    if (!cached.cls) return false;
-    cached.x = x;
-    cached.y = y;
-  }
-  out = cached;
-  return true;
-}
-
-// The cached field identifiers are only valid on a Point.
+// False (nothing read) for a null object or one that is no Point.
 bool readPoint(JNIEnv* env, jobject point, PointClass& cls, jint& x, jint& y) {
-  if (!point || !pointClass(env, cls) || !env->IsInstanceOf(point, cls.cls)) return false;
+  if (!point || !cls.cls) return false;
+  cls.x = kxjni::fieldId(env, cls.cls.get(), "x", "I");
+  cls.y = kxjni::fieldId(env, cls.cls.get(), "y", "I");
+  if (!cls.x || !cls.y || !env->IsInstanceOf(point, cls.cls.get())) return false;
   x = env->GetIntField(point, cls.x);
   y = env->GetIntField(point, cls.y);
   return true;
 }
 
 void convertPoint(JNIEnv* env, jobject point, bool (*conversion)(int32_t&, int32_t&)) {
-  PointClass cls;
+  PointClass cls{LocalRef<jclass>(env, kxjni::findClass(env, "java/awt/Point"))};
   jint x = 0;
   jint y = 0;
   if (!readPoint(env, point, cls, x, y)) return;
@@ -149,7 +133,7 @@ JNIEXPORT void JNICALL Java_com_nvk_utils_NativeUtils_setDPIAware(JNIEnv*, jclas
 
 // A diagnostic: the display devices on standard output.
 JNIEXPORT jint JNICALL Java_com_nvk_utils_NativeUtils_test(JNIEnv* env, jclass, jobject point) {
-  PointClass cls;
+  PointClass cls{LocalRef<jclass>(env, kxjni::findClass(env, "java/awt/Point"))};
   jint x = 0;
   jint y = 0;
   readPoint(env, point, cls, x, y); // read as the Java side expects, not used

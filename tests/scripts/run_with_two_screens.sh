@@ -8,7 +8,7 @@
 # session is ended before and after the run.
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-fake_xinerama="$1"
+fake_xinerama="$(cd "$1" && pwd)" # Wine starts its own processes elsewhere
 shift
 display=":$((${KX_XVFB_DISPLAY:-77} + 100))"
 export WINEPREFIX="${KX_WINEPREFIX:-${KX_CACHE_DIR:-$here/../../.cache}/wineprefix}"

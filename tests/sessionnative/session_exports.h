@@ -1,6 +1,5 @@
-// The built session library loaded into a test program, its exports called directly. Only exports
-// that leave the JNI environment alone can be called this way (no JVM stands behind the null
-// environment).
+// The built session library loaded into a test program, its exports called directly: with the
+// JNI host's environment, or with a null one for exports that leave the environment alone.
 #pragma once
 
 #include <windows.h>
@@ -22,11 +21,16 @@ public:
 
   bool loaded() const { return module_ != nullptr; }
 
-  // A method of com.nvk.utils.NativeUtils taking only the environment and the class.
+  // A method of com.nvk.utils.NativeUtils as a function of type F, whose arguments take
+  // argumentBytes on the 32-bit stack; nullptr when the library does not export it.
+  template <typename F> F nativeUtils(const char* method, int argumentBytes) const {
+    const std::string name = jniExportName(std::string("Java_com_nvk_utils_NativeUtils_") + method, argumentBytes);
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name.c_str())));
+  }
+  // One taking only the environment and the class.
   template <typename Result> using NoArguments = Result(JNICALL*)(JNIEnv*, jclass);
   template <typename Result> NoArguments<Result> nativeUtils(const char* method) const {
-    const std::string name = jniExportName(std::string("Java_com_nvk_utils_NativeUtils_") + method, 8);
-    return reinterpret_cast<NoArguments<Result>>(reinterpret_cast<void*>(GetProcAddress(module_, name.c_str())));
+    return nativeUtils<NoArguments<Result>>(method, 8);
   }
 
 private:
