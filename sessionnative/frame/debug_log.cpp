@@ -1,10 +1,9 @@
 #include "frame/debug_log.h"
 
-#include <chrono>
-#include <ctime>
 #include <functional>
 
 #include "frame/folder_query.h"
+#include "log/log_file_stamp.h"
 
 namespace {
 
@@ -17,14 +16,6 @@ constexpr const char* kSeparator = "/";
 #endif
 constexpr const char* kMarkerFile = "debug-nu.txt";
 
-bool localTimeOf(std::time_t seconds, std::tm& out) {
-#if defined(_WIN32)
-  return localtime_s(&out, &seconds) == 0;
-#else
-  return localtime_r(&seconds, &out) != nullptr;
-#endif
-}
-
 bool canOpenForReading(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
@@ -36,10 +27,10 @@ bool markerPresent() {
   return canOpenForReading(kMarkerFile) || canOpenForReading(std::string(kLogFolder) + kSeparator + kMarkerFile);
 }
 
+std::string logFileName(const std::string& stamp) { return "NativeUtils-" + stamp + ".log"; }
+
 std::string logFilePathNow() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-  std::string path = debugLogFileNameFor(milliseconds / 1000, static_cast<int>(milliseconds % 1000));
+  std::string path = logFileName(logFileStampNow());
   if (isFolder(kLogFolder)) path = std::string(kLogFolder) + kSeparator + path;
   return path;
 }
@@ -64,13 +55,7 @@ DebugLogState::~DebugLogState() {
 }
 
 std::string debugLogFileNameFor(int64_t epochSeconds, int milliseconds) {
-  std::tm local{};
-  char stamp[1024] = "";
-  if (localTimeOf(static_cast<std::time_t>(epochSeconds), local))
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &local);
-  char withMilliseconds[1100];
-  std::snprintf(withMilliseconds, sizeof withMilliseconds, "%s-%03d", stamp, milliseconds);
-  return std::string("NativeUtils-") + withMilliseconds + ".log";
+  return logFileName(logFileStamp(epochSeconds, milliseconds));
 }
 
 void debugLogV(DebugLogState& state, const char* format, va_list args) {

@@ -7,6 +7,7 @@
 
 #include "captured_console.h"
 #include "log_folders.h"
+#include "system_error_text.h"
 #include "wine_process.h"
 
 namespace {
@@ -30,12 +31,7 @@ ProbeRun runProbe(const std::string& scenario, bool withMarker) {
 }
 
 std::string errorLine(DWORD code) {
-  char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0, nullptr);
-  const std::string words = withoutCarriageReturns(text ? text : "");
-  if (text) LocalFree(text);
-  return "[NativeScreenUtil] LastError failed with error " + std::to_string(code) + ": " + words + "\n";
+  return "[NativeScreenUtil] LastError failed with error " + std::to_string(code) + ": " + systemErrorText(code) + "\n";
 }
 
 } // namespace
