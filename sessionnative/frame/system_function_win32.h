@@ -28,7 +28,8 @@ private:
 // process with windows); nullptr when it is missing.
 template <typename F> F systemFunction(const char* module, const char* name) {
   static_assert(sizeof(F) == sizeof(void*), "F must be a function pointer type");
-  // The reference is kept on purpose: the function pointer is used for the rest of the process.
-  const HMODULE handle = LoadLibraryA(module);
+  HMODULE handle = GetModuleHandleA(module);
+  // A reference taken here is kept on purpose: the function is used for the rest of the process.
+  if (!handle) handle = LoadLibraryA(module);
   return handle ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(handle, name))) : nullptr;
 }
