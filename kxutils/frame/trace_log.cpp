@@ -1,8 +1,8 @@
 #include "frame/trace_log.h"
 
-#include <chrono>
-#include <ctime>
 #include <functional>
+
+#include "log/log_file_stamp.h"
 
 namespace {
 
@@ -14,19 +14,7 @@ constexpr const char* kLogFolder = "../logs/";
 #endif
 constexpr const char* kMarkerFile = "debug-kx.txt";
 
-bool localTimeOf(std::time_t seconds, std::tm& out) {
-#if defined(_WIN32)
-  return localtime_s(&out, &seconds) == 0;
-#else
-  return localtime_r(&seconds, &out) != nullptr;
-#endif
-}
-
-std::string traceFilePathNow() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-  return kLogFolder + traceFileNameFor(milliseconds / 1000, static_cast<int>(milliseconds % 1000));
-}
+std::string traceFilePathNow() { return std::string(kLogFolder) + "OmmelUtils-" + logFileStampNow() + ".log"; }
 
 void testMarker(TraceState& state) {
   if (std::FILE* marker = std::fopen(kMarkerFile, "r")) {
@@ -42,13 +30,7 @@ TraceState::~TraceState() {
 }
 
 std::string traceFileNameFor(int64_t epochSeconds, int milliseconds) {
-  std::tm local{};
-  char stamp[1024] = "";
-  if (localTimeOf(static_cast<std::time_t>(epochSeconds), local))
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &local);
-  char withMilliseconds[1100];
-  std::snprintf(withMilliseconds, sizeof withMilliseconds, "%s-%03d", stamp, milliseconds);
-  return std::string("OmmelUtils-") + withMilliseconds + ".log";
+  return "OmmelUtils-" + logFileStamp(epochSeconds, milliseconds) + ".log";
 }
 
 void traceLogV(TraceState& state, const char* tag, const char* format, va_list args) {

@@ -221,8 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Roots, RegistryAccess,
                            return std::string(info.param.key == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
                          });
 
-// What the 32-bit build does in its own view, done here with the view flag a 32-bit process gets
-// by default: the data lands under WOW6432Node as the 64-bit view sees it.
+// What the 32-bit build does in its own view: the data lands under WOW6432Node as the 64-bit view
+// sees it. Every look from outside names its view, so the test means the same in a 32-bit process.
 TEST(RegistryViews, TheThirtyTwoBitViewIsSeenUnderWow6432Node) {
   const std::string name = uniqueKeyName("view");
   const RegistryKeyPath in32{"HKLM", "Software\\" + name, RegistryView::Bits32};
@@ -232,10 +232,10 @@ TEST(RegistryViews, TheThirtyTwoBitViewIsSeenUnderWow6432Node) {
   ASSERT_TRUE(registryCreateKey({in32.root, in32.subKey + "\\child", RegistryView::Bits32}));
   EXPECT_TRUE(registrySet(in32, "width", "32", "REG_SZ"));
 
-  EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, seenFrom64));
-  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, in32.subKey)); // not in the 64-bit view
-  EXPECT_EQ(registryGet({"HKLM", seenFrom64}, "width"), "32");
-  EXPECT_EQ(registryGet({"HKLM", in32.subKey}, "width"), "");
+  EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, seenFrom64, KEY_WOW64_64KEY));
+  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, in32.subKey, KEY_WOW64_64KEY)); // not in the 64-bit view
+  EXPECT_EQ(registryGet({"HKLM", seenFrom64, RegistryView::Bits64}, "width"), "32");
+  EXPECT_EQ(registryGet({"HKLM", in32.subKey, RegistryView::Bits64}, "width"), "");
   EXPECT_EQ(registryGet(in32, "width"), "32");
   auto listed = registryGetChildren(in32);
   ASSERT_TRUE(listed.has_value());
@@ -243,7 +243,7 @@ TEST(RegistryViews, TheThirtyTwoBitViewIsSeenUnderWow6432Node) {
 
   EXPECT_TRUE(registryDeleteValue(in32, "width"));
   EXPECT_TRUE(registryDeleteKey(in32, "child"));
-  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, seenFrom64 + "\\child"));
-  RegDeleteTreeA(HKEY_LOCAL_MACHINE, seenFrom64.c_str());
+  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, seenFrom64 + "\\child", KEY_WOW64_64KEY));
+  RegDeleteKeyExA(HKEY_LOCAL_MACHINE, seenFrom64.c_str(), KEY_WOW64_64KEY, 0);
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, in32.subKey.c_str());
 }

@@ -9,58 +9,19 @@
 
 #include "captured_console.h"
 #include "frame/trace_log.h"
-#include "temp_folder.h"
+#include "log_folders.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A run folder with the logs folder beside it, made the current folder for the test's life.
-class TraceFolders {
-public:
-  explicit TraceFolders(bool withLogsFolder = true) : previous_(fs::current_path()) {
-    fs::create_directories(run());
-    if (withLogsFolder) fs::create_directories(logs());
-    fs::current_path(run());
-  }
-  ~TraceFolders() { fs::current_path(previous_); }
-
-  fs::path run() const { return root_.path() / "app"; }
-  fs::path logs() const { return root_.path() / "logs"; }
-  void createMarker() const { writeWholeFile(run() / "debug-kx.txt", ""); }
-
-  std::vector<fs::path> logFiles() const {
-    std::vector<fs::path> files;
-    if (fs::exists(logs()))
-      for (const auto& entry : fs::directory_iterator(logs())) files.push_back(entry.path());
-    return files;
-  }
-  std::string onlyLogText() const {
-    const auto files = logFiles();
-    if (files.size() != 1) return "<" + std::to_string(files.size()) + " log files>";
-    return withoutCarriageReturns(readWholeFile(files[0]));
-  }
-
-private:
-  TempFolder root_;
-  fs::path previous_;
-};
-
-std::string readConsole(std::FILE* console) {
-  std::fflush(console);
-  std::rewind(console);
-  std::string text;
-  char chunk[256];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, console)) > 0) text.append(chunk, got);
-  return withoutCarriageReturns(text);
-}
+void createMarker(const LogFolders& folders) { writeWholeFile(folders.run() / "debug-kx.txt", ""); }
 
 } // namespace
 
 TEST(TraceLog, WritesTaggedLinesAndAnEmptyLineAfterAMessageEndingInALineBreak) {
-  TraceFolders folders;
-  folders.createMarker();
+  LogFolders folders;
+  createMarker(folders);
   TraceState state;
   traceLogTo(state, "regGet", "Start");
   traceLogTo(state, "regSet", "Key not found: %s\n", "Software\\Missing");
@@ -76,17 +37,17 @@ TEST(TraceLog, WritesTaggedLinesAndAnEmptyLineAfterAMessageEndingInALineBreak) {
 
 TEST(TraceLog, MarkerIsLookedForOnlyAtTheFirstCall) {
   {
-    TraceFolders folders;
+    LogFolders folders;
     TraceState state;
     traceLogTo(state, "regGet", "Start");
-    folders.createMarker();
+    createMarker(folders);
     traceLogTo(state, "regGet", "End");
     EXPECT_TRUE(folders.logFiles().empty());
     EXPECT_FALSE(fs::exists(folders.logs()) && !fs::is_empty(folders.logs()));
   }
   {
-    TraceFolders folders;
-    folders.createMarker();
+    LogFolders folders;
+    createMarker(folders);
     TraceState state;
     traceLogTo(state, "regGet", "Start");
     fs::remove(folders.run() / "debug-kx.txt");
@@ -96,14 +57,14 @@ TEST(TraceLog, MarkerIsLookedForOnlyAtTheFirstCall) {
 }
 
 TEST(TraceLog, WithoutTheLogsFolderEveryCallSaysSoAndALaterCallOpensTheFile) {
-  TraceFolders folders(/*withLogsFolder=*/false);
-  folders.createMarker();
+  LogFolders folders(LogFolders::Logs::Absent);
+  createMarker(folders);
   TraceState state;
   state.console = std::tmpfile();
   ASSERT_NE(state.console, nullptr);
   traceLogTo(state, "regGet", "Start");
   traceLogTo(state, "regGet", "End");
-  EXPECT_EQ(readConsole(state.console), "Unable to open file!\nUnable to open file!\n");
+  EXPECT_EQ(readStream(state.console), "Unable to open file!\nUnable to open file!\n");
   EXPECT_FALSE(fs::exists(folders.logs()));
 
   fs::create_directories(folders.logs());
@@ -113,8 +74,8 @@ TEST(TraceLog, WithoutTheLogsFolderEveryCallSaysSoAndALaterCallOpensTheFile) {
 }
 
 TEST(TraceLog, ThreadsTracingAtOnceShareOneFileWithWholeLines) {
-  TraceFolders folders;
-  folders.createMarker();
+  LogFolders folders;
+  createMarker(folders);
   TraceState state;
   constexpr int kThreads = 4;
   constexpr int kEntries = 200;

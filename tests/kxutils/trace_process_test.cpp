@@ -7,6 +7,7 @@
 #include <string>
 
 #include "captured_console.h"
+#include "system_error_text.h"
 #include "temp_folder.h"
 #include "wine_process.h"
 
@@ -38,15 +39,6 @@ ProbeRun runProbe(const std::string& scenario, bool withMarker) {
   return result;
 }
 
-std::string systemText(DWORD code) {
-  char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string words = text ? text : "";
-  if (text) LocalFree(text);
-  return withoutCarriageReturns(words);
-}
-
 } // namespace
 
 // The system's text ends in a line break, the message format adds one and the entry another.
@@ -54,7 +46,7 @@ TEST(TraceProcess, LastErrorIsTracedInWordsBetweenStartAndEnd) {
   const ProbeRun run = runProbe("last-error", true);
   ASSERT_TRUE(run.process.started);
   EXPECT_EQ(run.process.exitCode, 0u);
-  const std::string words = systemText(ERROR_ACCESS_DENIED);
+  const std::string words = systemErrorText(ERROR_ACCESS_DENIED);
   ASSERT_FALSE(words.empty());
   EXPECT_EQ(run.logText, "(PrintError) Start\n"
                          "(NativeScreenUtil) OpenProcess failed with error 5: " +
@@ -64,7 +56,7 @@ TEST(TraceProcess, LastErrorIsTracedInWordsBetweenStartAndEnd) {
 TEST(TraceProcess, DisplayErrorVariantHasNoStartOrEndLines) {
   const ProbeRun run = runProbe("display-error", true);
   ASSERT_TRUE(run.process.started);
-  EXPECT_EQ(run.logText, "(DisplayError) SetWindowsHookEx failed with error 2: " + systemText(2) + "\n\n");
+  EXPECT_EQ(run.logText, "(DisplayError) SetWindowsHookEx failed with error 2: " + systemErrorText(2) + "\n\n");
 }
 
 TEST(TraceProcess, NoFileWhenTheMarkerIsAbsentAtTheFirstCall) {
