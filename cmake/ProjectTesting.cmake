@@ -25,8 +25,9 @@ function(kx_add_gtest name)
   set(lock "")
   if(T_DISPLAY)
     list(APPEND env KX_NEEDS_DISPLAY=1)
-    # Tests that look at the screen must not see each other's windows.
-    set(lock display)
+    # Every test shares the one virtual screen: windows of two tests at once would show up in each
+    # other's screen captures, so display tests run one at a time even under ctest -j.
+    set(lock RESOURCE_LOCK display)
   endif()
   set(labels ${T_LABELS})
   if(KX_WINDOWS)
@@ -39,5 +40,5 @@ function(kx_add_gtest name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" RESOURCE_LOCK "${lock}" TIMEOUT 300)
+                       PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300 ${lock})
 endfunction()

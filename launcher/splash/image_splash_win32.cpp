@@ -1,6 +1,8 @@
 #include "splash/image_splash_win32.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "log/launcher_log.h"
 #include "splash/gdiplus_owners_win32.h"
@@ -30,6 +32,9 @@ struct ImageSplash {
   Gdiplus::GpBitmap* tiles[3] = {}; // owned by the splash thread, by StripTile
   bool applyPending = false;        // one progress message in the queue is enough
   SplashThread thread;
+  // The picture's pixels while GDI+ is shut down, so the picture lives on for the process.
+  std::vector<uint32_t> keptPixels;
+  SplashSize keptSize;
 };
 
 ImageSplash& splash() {
@@ -58,23 +63,53 @@ GdipBitmapOwner copyOf(Gdiplus::GpBitmap* source) {
   Gdiplus::GpGraphics* g = nullptr;
   if (!copy || gdip::GdipGetImageGraphicsContext(copy.get(), &g) != Gdiplus::Ok) return nullptr;
   GdipGraphicsOwner graphics(g);
+  gdip::GdipSetCompositingMode(g, Gdiplus::CompositingModeSourceCopy); // alpha copied, not blended
   gdip::GdipDrawImageRectI(g, source, 0, 0, size.width, size.height);
   return copy;
 }
 
+GdipBitmapOwner bitmapFromPixels(const std::vector<uint32_t>& argb, SplashSize size) {
+  // Wrapped without a copy only for the moment of copying it into a bitmap that owns its pixels.
+  Gdiplus::GpBitmap* view = nullptr;
+  gdip::GdipCreateBitmapFromScan0(size.width, size.height, size.width * 4, PixelFormat32bppARGB,
+                                  reinterpret_cast<BYTE*>(const_cast<uint32_t*>(argb.data())), &view);
+  GdipBitmapOwner viewOwner(view);
+  return view ? copyOf(view) : nullptr;
+}
+
+std::vector<uint32_t> pixelsOf(Gdiplus::GpBitmap* bitmap, SplashSize size) {
+  std::vector<uint32_t> argb(static_cast<size_t>(size.width) * size.height);
+  const Gdiplus::Rect all(0, 0, size.width, size.height);
+  Gdiplus::BitmapData data = {};
+  if (gdip::GdipBitmapLockBits(bitmap, &all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok) {
+    return {};
+  }
+  for (int y = 0; y < size.height; ++y) {
+    const BYTE* row = static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride;
+    std::memcpy(&argb[static_cast<size_t>(y) * size.width], row, static_cast<size_t>(size.width) * 4);
+  }
+  gdip::GdipBitmapUnlockBits(bitmap, &data);
+  return argb;
+}
+
 GdipBitmapOwner tileBitmap(StripTile tile) {
   const TilePixels& pixels = stripTilePixels(tile);
-  GdipBitmapOwner bitmap = makeArgbBitmap(pixels.width, pixels.height);
-  Gdiplus::GpGraphics* g = nullptr;
-  if (!bitmap || gdip::GdipGetImageGraphicsContext(bitmap.get(), &g) != Gdiplus::Ok) return nullptr;
-  GdipGraphicsOwner graphics(g);
-  // Wrapped without a copy only for the moment of drawing it into a bitmap that owns its pixels.
-  Gdiplus::GpBitmap* view = nullptr;
-  gdip::GdipCreateBitmapFromScan0(pixels.width, pixels.height, pixels.width * 4, PixelFormat32bppARGB,
-                                  reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.argb.data())), &view);
-  GdipBitmapOwner viewOwner(view);
-  if (view) gdip::GdipDrawImageRectI(g, view, 0, 0, pixels.width, pixels.height);
-  return bitmap;
+  return bitmapFromPixels(pixels.argb, {pixels.width, pixels.height});
+}
+
+// With the lock held: the back buffer for the picture framed by the border.
+void makeBackBufferLocked(ImageSplash& s, int border) {
+  const SplashSize picture = pictureSize(s.picture.get());
+  const SplashSize framed = framedPictureSize(picture.width, picture.height, border);
+  s.backBuffer = makeArgbBitmap(framed.width, framed.height + kProgressStripHeight);
+  s.bufferBorder = border;
+}
+
+// With the lock held: the picture kept over a GDI+ shutdown comes back once GDI+ runs again.
+void restorePictureLocked(ImageSplash& s) {
+  if (s.picture || s.keptPixels.empty() || !isGdiplusRunning()) return;
+  s.picture = bitmapFromPixels(s.keptPixels, s.keptSize);
+  if (s.picture) makeBackBufferLocked(s, s.bufferBorder);
 }
 
 // Draws the whole window into the back buffer and copies it to the window in one step. Called on
@@ -234,15 +269,21 @@ void setImageSplashPicture(const char* pngPath) {
   GdipBitmapOwner loadedOwner(loaded);
   ImageSplash& s = splash();
   WaitLockHold hold(s.lock);
+  restorePictureLocked(s);
   if (!s.picture) s.picture = copyOf(loaded);
-  if (!s.picture) return;
-  const SplashSize picture = pictureSize(s.picture.get());
-  const SplashSize framed = framedPictureSize(picture.width, picture.height, s.border);
-  s.backBuffer = makeArgbBitmap(framed.width, framed.height + kProgressStripHeight);
-  s.bufferBorder = s.border;
+  if (s.picture) makeBackBufferLocked(s, s.border);
 }
 
-void showImageSplash() { startSplashThread(splash().thread, imageSplashThread); }
+void showImageSplash() {
+  ImageSplash& s = splash();
+  {
+    // Shown again after the graphics ended: GDI+ comes back for the picture kept meanwhile.
+    WaitLockHold hold(s.lock);
+    if (!s.keptPixels.empty() && !isGdiplusRunning()) startGdiplus();
+    restorePictureLocked(s);
+  }
+  startSplashThread(s.thread, imageSplashThread);
+}
 
 void hideImageSplash() { stopSplashThread(splash().thread); }
 
@@ -258,6 +299,10 @@ void setImageSplashProgress(int value) {
 void releaseImageSplashPictures() {
   ImageSplash& s = splash();
   WaitLockHold hold(s.lock);
+  if (s.picture) {
+    s.keptSize = pictureSize(s.picture.get());
+    s.keptPixels = pixelsOf(s.picture.get(), s.keptSize);
+  }
   s.backBuffer.reset();
   s.picture.reset();
 }

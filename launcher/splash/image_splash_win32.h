@@ -10,7 +10,8 @@ void showImageSplash();
 void hideImageSplash();
 void setImageSplashProgress(int value);
 
-// Drops the GDI+ objects before GDI+ shuts down; a later showImageSplash then has no picture.
+// Drops the GDI+ objects before GDI+ shuts down, keeping the picture's pixels: a later
+// showImageSplash starts GDI+ again and shows the same picture.
 void releaseImageSplashPictures();
 
 LRESULT CALLBACK imageSplashWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -32,7 +32,8 @@ void setSplashProgress(int value);
 // Stops the splash thread (WM_QUIT, up to 9 s, then terminated); nothing when none runs.
 void hideSplash();
 
-// hideSplash, then shuts GDI+ down; the picture and back buffer go with it.
+// hideSplash, then shuts GDI+ down. The picture stays for the process: a later showSplash starts
+// GDI+ again for it.
 void endSplashGraphics();
 
 // Seam for tests: choose the variant instead of the Windows version deciding it.

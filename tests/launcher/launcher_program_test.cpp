@@ -66,22 +66,29 @@ TEST(LauncherProgram, DiagnosticModesNotYetBuiltSaySoAndFail) {
 }
 
 TEST(LauncherProgram, SplashSelfTestRunsItsScriptAndExitsWithOne) {
-  TempFolder scratch;
+  TempFolder withPicture, withoutPicture;
   {
     GdiplusSession gdiplus;
-    ASSERT_TRUE(writeSplashPicture((scratch.path() / "sh_logo.png").string(), 320, 180));
+    ASSERT_TRUE(writeSplashPicture((withPicture.path() / "sh_logo.png").string(), 320, 180));
   }
-  // Further arguments do not matter once no diagnostic switch matches.
-  for (const char* arguments : {"-TESTSPLASH", "-TESTSPLASH more words"}) {
-    const ProcessResult r = runLauncher(arguments, scratch.launcherPath());
+  struct Case {
+    const char* arguments; // further arguments do not matter once no diagnostic switch matches
+    const TempFolder& folder;
+    bool splashShows;
+  };
+  for (const Case& c :
+       {Case{"-TESTSPLASH", withPicture, true}, Case{"-TESTSPLASH more words", withoutPicture, false}}) {
+    SCOPED_TRACE(c.arguments);
+    const ProcessResult r = runLauncher(c.arguments, c.folder.launcherPath());
     EXPECT_EQ(r.exitCode, 1u) << r.output;
     std::string expected = "[TestSplash] Initialising splash\n"
                            "[TestSplash] Configure splash to use sh_logo.png\n"
                            "[TestSplash] Show\n"
                            "[TestSplash] SetProgress -1\n"
                            "[TestSplash] Sleep\n";
-    for (int p = 0; p < 100; p += 10)
+    for (int p = 0; p < 100; p += 10) {
       expected += "[TestSplash] SetProgress " + std::to_string(p) + "\n[TestSplash] Sleep\n";
+    }
     expected += "[TestSplash] SetProgress 100\n";
     // The splash's own lines come in between, with their time prefix.
     std::string script;
@@ -91,12 +98,14 @@ TEST(LauncherProgram, SplashSelfTestRunsItsScriptAndExitsWithOne) {
     }
     EXPECT_EQ(script, expected) << r.output;
     EXPECT_NE(r.output.find("[HttpDownloader] Cleaning up...\n"), std::string::npos) << r.output;
-    // The first show had its picture and needed no error.
-    const size_t second = r.output.find("[TestSplash] SetProgress 0\n");
-    EXPECT_EQ(r.output.substr(0, r.output.find("[HttpDownloader]")).find("Error starting SplashThread"),
-              std::string::npos)
-        << r.output;
-    EXPECT_NE(second, std::string::npos);
+    // With its picture the splash shows both times, the second after the graphics ended; without
+    // one, neither show gets a window and the script goes on regardless.
+    size_t errors = 0;
+    for (size_t at = r.output.find("Error starting SplashThread\n"); at != std::string::npos;
+         at = r.output.find("Error starting SplashThread\n", at + 1)) {
+      ++errors;
+    }
+    EXPECT_EQ(errors, c.splashShows ? 0u : 2u) << r.output;
   }
 }
 

@@ -318,12 +318,22 @@ TEST_F(SplashScreen, ProgressFromFourThreadsWhileTheSplashStartsAndStops) {
   EXPECT_EQ(r.bottom - r.top, kPictureHeight + 4 + kProgressStripHeight);
 }
 
-TEST_F(SplashScreen, NothingShowsWithoutAPicture) {
-  endSplashGraphics(); // drops the picture configured by earlier cases in this process
-  initSplashGraphics();
-  showSplash();
+TEST_F(SplashScreen, PictureComesBackAfterTheGraphicsEnded) {
+  HWND window = showWithProgress(2, 50);
+  ASSERT_NE(window, nullptr);
+  const Pixels before = captureWindow(window);
+  endSplashGraphics();
   EXPECT_EQ(ourWindows("OmmelSplashWindow").size(), 0u);
-  setSplashProgress(40); // no window to reach: harmless
+  showSplash(); // no initSplashGraphics in between
+  settle();
+  window = theSplashWindow();
+  ASSERT_NE(window, nullptr);
+  const Pixels after = captureWindow(window);
+  ASSERT_EQ(after.width, before.width);
+  ASSERT_EQ(after.height, before.height);
+  int different = 0;
+  for (size_t i = 0; i < after.argb.size(); ++i) different += closeColour(after.argb[i], before.argb[i]) ? 0 : 1;
+  EXPECT_EQ(different, 0);
 }
 
 TEST(PlainSplash, ProgressBarTakesTheValuesSetProgressGets) {
