@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "archive/archive_reader.h"
 #include "archive/lzma_unarchive.h"
 #include "captured_console.h"
 #include "signature/signature_check.h"
@@ -75,6 +76,39 @@ TEST(ArchiveTool, PackedTreeRoundTripsAndATamperedByteIsRefused) {
     EXPECT_TRUE(fs::is_empty(work.path() / "dest"));
   }
   clearPublicKey();
+}
+
+// Tail entries one by one, as a bundle carries them: a folder as one signed nested archive, a file
+// as itself.
+TEST(ArchiveTool, EntriesUnpackOneByOneIntoTheirDestination) {
+  TempFolder work;
+  const fs::path app = work.path() / "app";
+  fs::create_directories(app / "lib");
+  writeWholeFile(app / "OmmelLaunch", std::string("5\0Main\0", 7));
+  writeWholeFile(app / "lib" / "app.jar", "jar");
+  writeWholeFile(work.path() / "version.txt", "42");
+  const std::string tool = KX_ARCHIVE_TOOL;
+  for (const std::string& command :
+       {tool + " entry " + app.string() + " " + (work.path() / "1.entry").string() + " --key " + KX_TEST_KEY_DER,
+        tool + " entry " + (work.path() / "version.txt").string() + " " + (work.path() / "2.entry").string()}) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  const std::string entries = readWholeFile(work.path() / "1.entry") + readWholeFile(work.path() / "2.entry");
+  RingBuffer* input = RingBuffer_create(static_cast<int32_t>(entries.size()) + 1);
+  RingBuffer_write(input, entries.data(), static_cast<int32_t>(entries.size()));
+  RingBuffer_close(input);
+
+  CapturedConsole console;
+  loadPublicKey(testPublicKeyHex());
+  fs::create_directory(work.path() / "dest");
+  EXPECT_EQ(readNextEntry(input, work.launcherPath("dest")), EntryOutcome::kExtracted) << console.text();
+  EXPECT_EQ(readNextEntry(input, work.launcherPath("dest")), EntryOutcome::kExtracted);
+  EXPECT_EQ(readNextEntry(input, work.launcherPath("dest")), EntryOutcome::kEnd);
+  RingBuffer_destroy(input);
+  clearPublicKey();
+  std::map<std::string, std::string> expected = treeOf(app);
+  expected["version.txt"] = "42";
+  EXPECT_TRUE(treeOf(work.path() / "dest") == expected) << console.text();
 }
 
 } // namespace

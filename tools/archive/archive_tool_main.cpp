@@ -2,11 +2,16 @@
 //
 //   kxarchive keygen BITS PRIVATE.der PUBLIC.der PUBLIC.hex
 //   kxarchive pack FOLDER OUT [--key PRIVATE.der] [--xz | --lzma] [--nest SUBFOLDER]...
+//   kxarchive entry SOURCE OUT [--key PRIVATE.der]
 //
 // pack writes FOLDER's tree (folders first, then files, in name order). Each --nest SUBFOLDER is
 // written instead as an entry SUBFOLDER.p2.l2 holding the xz-compressed archive of that subfolder
 // (names still relative to FOLDER), signed with the same key; the launcher extracts it into the
 // same destination.
+//
+// entry writes one archive entry, as a bundle's tail carries them: a file SOURCE as a plain file
+// entry under its own name; a folder SOURCE as an entry SOURCE.p2.l2 holding the xz-compressed
+// archive of its tree (signed when a key is given), which the launcher unpacks in place.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +85,38 @@ int keygen(int argc, char** argv) {
   return ok ? 0 : 1;
 }
 
+// --key PRIVATE.der at argv[i]; false (with a message) for a file that holds no private key.
+bool readKeyOption(char** argv, int& i, SigningKey& key) {
+  const std::string der = readFile(argv[++i]);
+  if (importSigningKey(key, std::vector<uint8_t>(der.begin(), der.end()))) return true;
+  std::cerr << "not a private key: " << argv[i] << "\n";
+  return false;
+}
+
+int entry(int argc, char** argv) {
+  if (argc != 4 && argc != 6) return 2;
+  PackOptions options;
+  SigningKey key;
+  if (argc == 6) {
+    int i = 4;
+    if (std::string(argv[i]) != "--key") return 2;
+    if (!readKeyOption(argv, i, key)) return 1;
+    options.key = &key;
+  }
+  const fs::path source = fs::path(argv[2]).lexically_normal();
+  const std::string name = (source.has_filename() ? source : source.parent_path()).filename().string();
+  ArchiveText text;
+  if (fs::is_directory(source)) {
+    addFileEntry(text, name + ".p2.l2", compressXz(packTree(source, source, options)));
+  } else if (fs::is_regular_file(source)) {
+    addFileEntry(text, name, readFile(source));
+  } else {
+    std::cerr << "no such file or folder: " << argv[2] << "\n";
+    return 1;
+  }
+  return writeFile(argv[3], text.bytes) ? 0 : 1;
+}
+
 int pack(int argc, char** argv) {
   if (argc < 4) return 2;
   PackOptions options;
@@ -88,11 +125,7 @@ int pack(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--key" && i + 1 < argc) {
-      const std::string der = readFile(argv[++i]);
-      if (!importSigningKey(key, std::vector<uint8_t>(der.begin(), der.end()))) {
-        std::cerr << "not a private key: " << argv[i] << "\n";
-        return 1;
-      }
+      if (!readKeyOption(argv, i, key)) return 1;
       options.key = &key;
     } else if (option == "--xz") {
       compression = kXz;
@@ -117,9 +150,11 @@ int main(int argc, char** argv) {
   int result = 2;
   if (command == "keygen") result = keygen(argc, argv);
   if (command == "pack") result = pack(argc, argv);
+  if (command == "entry") result = entry(argc, argv);
   if (result == 2) {
     std::cerr << "usage: kxarchive keygen BITS PRIVATE.der PUBLIC.der PUBLIC.hex\n"
-                 "       kxarchive pack FOLDER OUT [--key PRIVATE.der] [--xz | --lzma] [--nest SUBFOLDER]...\n";
+                 "       kxarchive pack FOLDER OUT [--key PRIVATE.der] [--xz | --lzma] [--nest SUBFOLDER]...\n"
+                 "       kxarchive entry SOURCE OUT [--key PRIVATE.der]\n";
   }
   return result;
 }
