@@ -1,22 +1,124 @@
 #!/usr/bin/env bash
-# The main job's last step: runs the built launcher under Wine and shows what a user would see.
+# The main job's last step: builds a sample offline bundle with the project's tools, runs it under
+# Wine twice (install and launch, then launch only) and shows what a user would see.
+#
+# The bundle carries an application (its launch file and the kxutils libraries), a Java runtime made
+# of the test stand-ins (a jvm.dll that records how it was started, java.exe and javaw.exe), an app,
+# signed nested archives and the test key. It installs into the Wine user's AppData.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$ROOT"
 
-launcher="$ROOT/dist/launcher.exe"
-[ -f "$launcher" ] || die "dist/launcher.exe is missing; run scripts/setup.sh"
-"$ROOT/scripts/can-run-32bit.sh" && runner=(wine) || runner=()
 step "demo"
-if [ "${#runner[@]}" -eq 0 ]; then
+if "$ROOT/scripts/can-run-32bit.sh"; then
+  width=win32
+  launcher="$ROOT/dist/launcher.exe"
+  runner=(wine)
+else
   # The shipped launcher is 32-bit; on machines without 32-bit support the 64-bit build of the same
   # program shows the run instead.
+  width=win64
   launcher="$ROOT/build/win64/launcher/launcher.exe"
   runner=("$WINE64")
   echo "    (this machine cannot run 32-bit x86 code: showing the 64-bit build of the launcher)"
 fi
+stubs="$ROOT/build/$width/tests/stubs"
+tools="$ROOT/build/native/tools"
+keys="$ROOT/tests/fixtures/keys"
+for needed in "$launcher" "$stubs/stub_jvm/jvm.dll" "$stubs/stub_java/bin/java.exe" "$stubs/stub_java/bin/javaw.exe" \
+  "$ROOT/dist/kxutils_win32.dll" "$ROOT/dist/kxutils_win64.dll" "$tools/kxarchive" "$tools/kxbundle"; do
+  [ -f "$needed" ] || die "$needed is missing; run scripts/setup.sh"
+done
+
+work="$ROOT/build/demo"
+rm -rf "$work"
+mkdir -p "$work/gu/lib" "$work/jre/bin/server" "$work/jre/lib/security" "$work/app/data" "$work/entries"
+
+# The application the launcher starts: its launch file (format 5: main class, executable name, heap
+# sizes, class path, extra arguments, compatibility class, two unused texts, additional options).
+printf '5\0com.example.demo.Main\0-\0DemoApp\0-\0000\000256\00064\0001\0lib/demo.jar\0001\0--from-demo\0com.example.demo.Compat\0-\0-\0001\0-Ddemo.mode=offline\0' \
+  >"$work/gu/OmmelLaunch"
+cp "$ROOT/dist/kxutils_win32.dll" "$ROOT/dist/kxutils_win64.dll" "$work/gu/"
+echo "demo classes would live here" >"$work/gu/lib/demo.jar"
+echo "700" >"$work/Ommel-version.txt"
+echo "A demo of the offline install." >"$work/README.txt"
+splash="$work/nativesplash.png"
+convert -size 420x240 gradient:'#14407d'-'#3b8ad8' -fill white -draw "circle 210,110 210,60" \
+  -fill '#14407d' -draw "circle 210,110 210,85" "png:$splash" 2>/dev/null || : >"$splash"
+
+# The Java runtime: the stand-in jvm.dll knows the demo's main class.
+cp "$stubs/stub_jvm/jvm.dll" "$work/jre/bin/server/"
+cp "$stubs/stub_java/bin/java.exe" "$stubs/stub_java/bin/javaw.exe" "$work/jre/bin/"
+printf 'classes=com/example/demo/Main\n' >"$work/jre/bin/server/stub-jvm.ini"
+echo "demo runtime classes" >"$work/jre/lib/rt.jar" # the archive format keeps no empty files
+echo "demo certificates" >"$work/jre/lib/security/cacerts"
+
+echo "12" >"$work/app/app-version.txt"
+echo "sample data" >"$work/app/data/sample.txt"
+echo "demo" >"$work/app-notes.txt"
+
+entry() { "$tools/kxarchive" entry "$1" "$work/entries/$2" "${@:3}" || die "writing entry $2"; }
+entry "$work/gu" 1-gu --key "$keys/test_signing_key.der"
+entry "$splash" 2-splash
+entry "$work/Ommel-version.txt" 3-version
+entry "$work/README.txt" 4-readme
+entry "$work/jre" 5-jre --key "$keys/test_signing_key.der"
+entry "$work/app" 6-app --key "$keys/test_signing_key.der"
+entry "$work/app-notes.txt" 7-notes
+
+bundle="$work/DemoSetup.exe"
+entries=()
+for file in "$work"/entries/*; do entries+=(--entry "$file"); done
+"$tools/kxbundle" "$launcher" "$bundle" \
+  --field app_name=Demo --field wrapper_gu_version=700 --field jre_version=17 --field wrapper_app_version=12 \
+  --field min_splash_ms=700 --field kxsig_public_key="$(cat "$keys/test_public_key.hex")" \
+  --field can_override_splash=0 --field install_type=perm_user --field silent_parameter=/S --field java_version=17 \
+  --field update_url=http://192.0.2.1/u --field skip_system_jre=1 \
+  --param jre_name=DemoJRE --param splash_buffer=3 --param windows_app_id=Example.Demo \
+  "${entries[@]}" || die "building the bundle"
+echo "    bundle: build/demo/DemoSetup.exe ($(($(stat -c %s "$bundle") / 1024)) KB): application 700, runtime 17, app 12,"
+echo "            signed nested archives, the test key in its tail"
+
+started_xvfb=""
+if [ -z "${DISPLAY:-}" ]; then
+  display_number=$((500 + RANDOM % 300))
+  Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  started_xvfb=$!
+  export DISPLAY=":$display_number"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display_number" ] && break; sleep 0.1; done
+fi
 wine_session_start
-echo "    \$ launcher.exe"
-timeout 60 "${runner[@]}" "$launcher" </dev/null 2>&1 | tr -d '\r' | sed 's/^/    /'
-echo "    exit code: ${PIPESTATUS[0]}"
-wine_session_stop
+finish() {
+  wine_session_stop
+  [ -z "$started_xvfb" ] || kill "$started_xvfb" 2>/dev/null
+}
+trap finish EXIT
+
+master_unix="$PREFIX_DIR/drive_c/users/$(whoami)/AppData/Roaming/Ommel-Demo"
+rm -rf "$master_unix"
+run_bundle() {
+  local output
+  output=$(cd "$work" && timeout 120 "${runner[@]}" "$bundle" </dev/null 2>&1 | tr -d '\r')
+  local rc=${PIPESTATUS[0]}
+  echo "$output" >"$work/run-$1.txt"
+  echo "$output" | grep -E "\] (No latest|Our GU|Our App|Latest App|Latest GUversion|Running without|Will now run)" |
+    sed 's/^+[0-9]* */      /'
+  echo "      exit code $rc"
+  return 0
+}
+
+echo "    first run (installs, then starts the application):"
+run_bundle first
+[ -d "$master_unix" ] || die "the first run installed nothing (see build/demo/run-first.txt)"
+echo "    installed under the master folder $master_unix:"
+(cd "$master_unix" && find . -maxdepth 3 ! -name '*.log' | sort | sed 's|^\./||; /^\.$/d; s/^/      /')
+log=$(find "$master_unix/logs" -name 'Wrapper-*.log' | sort | tail -1)
+echo "    run log: ${log:-none}"
+record=$(find "$master_unix" -name stub-jvm-record.txt | head -1)
+echo "    the Java runtime was started in the launcher's process with:"
+[ -n "$record" ] && sed 's/^/      /' "$record" || echo "      (no record: the runtime was not started)"
+
+echo "    second run (everything installed):"
+run_bundle second
+grep -q "Running without extraction now" "$work/run-second.txt" || die "the second run did not run without extraction"
+echo "    full output of both runs: build/demo/run-first.txt, build/demo/run-second.txt"
