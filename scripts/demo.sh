@@ -107,8 +107,33 @@ run_bundle() {
   return 0
 }
 
+# Catches the splash while the first run installs: a screenshot of the window when it appears.
+watch_splash() {
+  local line geometry
+  for _ in $(seq 400); do
+    line=$(xwininfo -root -tree 2>/dev/null | grep -i '"demosetup.exe"' | grep -E ' [0-9]{3,}x[0-9]{3,}\+' | head -1)
+    if [ -n "$line" ]; then
+      geometry=$(echo "$line" | grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | head -1)
+      sleep 0.3 # the progress strip is added once the install sets its first value
+      import -window root "$work/screen.png" 2>/dev/null &&
+        convert "$work/screen.png" -crop "$(echo "$geometry" | awk -Fx '{split($2, r, "+"); print $1 "x" r[1] + 18 "+" r[2] "+" r[3]}')" \
+          +repage "$work/splash.png" 2>/dev/null
+      return 0
+    fi
+    sleep 0.03
+  done
+  return 1
+}
+
 echo "    first run (installs, then starts the application):"
+watch_splash &
+watcher=$!
 run_bundle first
+if wait "$watcher"; then
+  echo "      the splash showed while it installed: build/demo/splash.png"
+else
+  echo "      no splash window was seen"
+fi
 [ -d "$master_unix" ] || die "the first run installed nothing (see build/demo/run-first.txt)"
 echo "    installed under the master folder $master_unix:"
 (cd "$master_unix" && find . -maxdepth 3 ! -name '*.log' | sort | sed 's|^\./||; /^\.$/d; s/^/      /')
