@@ -8,41 +8,9 @@
 #include <vector>
 
 #include "registry/registry_access.h"
+#include "stored_registry.h"
 
 namespace {
-
-std::string uniqueKeyName(const char* purpose) {
-  return std::string("KxUtilsTest-") + purpose + "-" + std::to_string(GetCurrentProcessId());
-}
-
-// What the system itself stored, read without the code under test.
-struct StoredValue {
-  LONG result = -1;
-  DWORD type = 0;
-  std::vector<unsigned char> data;
-};
-
-StoredValue storedValue(HKEY root, const std::string& subKey, const std::string& name, REGSAM view = 0) {
-  StoredValue stored;
-  HKEY key = nullptr;
-  stored.result = RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | view, &key);
-  if (stored.result != ERROR_SUCCESS) return stored;
-  DWORD size = 0;
-  stored.result = RegQueryValueExA(key, name.c_str(), nullptr, &stored.type, nullptr, &size);
-  stored.data.resize(size);
-  if (stored.result == ERROR_SUCCESS)
-    stored.result = RegQueryValueExA(key, name.c_str(), nullptr, &stored.type, stored.data.data(), &size);
-  stored.data.resize(size);
-  RegCloseKey(key);
-  return stored;
-}
-
-bool keyExists(HKEY root, const std::string& subKey, REGSAM view = 0) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
 
 struct RootCase {
   const char* name;
