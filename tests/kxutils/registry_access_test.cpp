@@ -94,8 +94,9 @@ TEST_P(RegistryAccess, BinaryDataIsStoredUnchangedAndReadBackBounded) {
   EXPECT_EQ(registryGet(key(), "q"), "4294967297");
 
   // A string stored without its terminator comes back without anything after it.
-  const unsigned char unterminated[] = {'a', 'b', 'c'};
-  ASSERT_TRUE(registrySetBinary(key(), "s", unterminated, sizeof unterminated, "REG_SZ"));
+  // The system counts a terminator the caller left out when a zero byte follows: none follows here.
+  const unsigned char unterminated[] = {'a', 'b', 'c', '#'};
+  ASSERT_TRUE(registrySetBinary(key(), "s", unterminated, 3, "REG_SZ"));
   EXPECT_EQ(registryGet(key(), "s"), "abc");
 }
 
@@ -150,8 +151,8 @@ TEST_P(RegistryAccess, ChildrenShowEachValueTypeWithoutLeftoversOfTheValueBefore
   // Named in alphabetical order, the order both Windows (creation) and Wine (name) list them in.
   const std::string large(40000, 'L'); // more than the first listing buffer
   ASSERT_TRUE(registrySet(key(), "a_large", large, "REG_SZ"));
-  const unsigned char unterminated[] = {'a', 'b', 'c'};
-  ASSERT_TRUE(registrySetBinary(key(), "b_short", unterminated, sizeof unterminated, "REG_SZ"));
+  const unsigned char unterminated[] = {'a', 'b', 'c', '#'}; // no zero byte after the three
+  ASSERT_TRUE(registrySetBinary(key(), "b_short", unterminated, 3, "REG_SZ"));
   const unsigned char blob[] = {9, 9, 9};
   ASSERT_TRUE(registrySetBinary(key(), "blob", blob, sizeof blob, "REG_BINARY"));
   ASSERT_TRUE(registrySet(key(), "d", "-5", "REG_DWORD"));
