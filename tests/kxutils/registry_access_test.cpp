@@ -12,12 +12,6 @@
 
 namespace {
 
-struct RootCase {
-  const char* name;
-  HKEY key;
-};
-void PrintTo(const RootCase& root, std::ostream* out) { *out << root.name; }
-
 // A test key under <root>\Software, deleted with everything in it at the end.
 class RegistryAccess : public ::testing::TestWithParam<RootCase> {
 protected:
@@ -186,9 +180,7 @@ TEST_P(RegistryAccess, DeletesValuesAndChildKeysButNotKeysWithSubKeys) {
 INSTANTIATE_TEST_SUITE_P(Roots, RegistryAccess,
                          ::testing::Values(RootCase{"HKCU", HKEY_CURRENT_USER},
                                            RootCase{"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}),
-                         [](const auto& info) {
-                           return std::string(info.param.key == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
-                         });
+                         [](const auto& info) { return rootTestName(info.param); });
 
 // What the 32-bit build does in its own view: the data lands under WOW6432Node as the 64-bit view
 // sees it. Every look from outside names its view, so the test means the same in a 32-bit process.

@@ -18,12 +18,6 @@
 
 namespace {
 
-struct RootCase {
-  const char* name;
-  HKEY key;
-};
-void PrintTo(const RootCase& root, std::ostream* out) { *out << root.name; }
-
 // A Java caller with a test key under <root>\Software, deleted with everything in it at the end.
 class RegistryExports : public ::testing::TestWithParam<RootCase> {
 protected:
@@ -340,9 +334,7 @@ TEST_P(RegistryExports, NullStringsAndArraysGiveTheFailureValue) {
 INSTANTIATE_TEST_SUITE_P(Roots, RegistryExports,
                          ::testing::Values(RootCase{"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
                                            RootCase{"HKLM", HKEY_LOCAL_MACHINE}),
-                         [](const auto& info) {
-                           return std::string(info.param.key == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
-                         });
+                         [](const auto& info) { return rootTestName(info.param); });
 
 // Each build works in its own view: what the 32-bit build writes under HKLM\Software the 64-bit
 // view sees under WOW6432Node; the 64-bit build's data stays out of the 32-bit view.

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,12 @@ LONG storeRawValue(HKEY root, const std::string& subKey, const std::string& name
                    const std::vector<unsigned char>& data);
 
 std::vector<unsigned char> bytesOf(const std::string& text); // without a terminator
+
+// A root as the Java side names it and as the system knows it, for tests run under each root.
+struct RootCase {
+  const char* name;
+  HKEY key;
+};
+inline void PrintTo(const RootCase& root, std::ostream* out) { *out << root.name; }
+// "HKCU" or "HKLM", whatever name the case uses.
+inline std::string rootTestName(const RootCase& root) { return root.key == HKEY_CURRENT_USER ? "HKCU" : "HKLM"; }
