@@ -1,22 +1,18 @@
 #include "frame/string_array.h"
 
 #include "frame/trace_log.h"
+#include "jni_support.h"
 
 jobjectArray newStringArray(JNIEnv* env, jsize count) {
-  jclass stringClass = env->FindClass("java/lang/String");
+  const kxjni::LocalRef<jclass> stringClass(env, env->FindClass("java/lang/String"));
   if (!stringClass) return nullptr;
-  jobjectArray array = env->NewObjectArray(count, stringClass, nullptr);
-  env->DeleteLocalRef(stringClass);
-  return array;
+  return env->NewObjectArray(count, stringClass.get(), nullptr);
 }
 
 void setStringArrayElement(JNIEnv* env, jobjectArray array, jsize index, const char* text) {
   traceLog("setStringArrayElement", "Start");
-  jstring element = env->NewStringUTF(text);
-  if (element) {
-    env->SetObjectArrayElement(array, index, element);
-    // Callers fill whole arrays in loops: one local reference per element would pile up.
-    env->DeleteLocalRef(element);
-  }
+  // Callers fill whole arrays in loops: one local reference per element would pile up.
+  const kxjni::LocalRef<jstring> element(env, env->NewStringUTF(text));
+  if (element) env->SetObjectArrayElement(array, index, element.get());
   traceLog("setStringArrayElement", "End");
 }

@@ -1,38 +1,26 @@
 // The registry exports of ommel.hidden.KXNativeAPI: Java text in, the registry functions beneath,
-// Java values out. A null Java string makes the call fail by value.
+// Java values out. A null Java string or array makes the call fail by value.
 #include <jni.h>
 
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "frame/string_array.h"
 #include "frame/trace_log.h"
+#include "jni_support.h"
 #include "registry/registry_access.h"
 
 namespace {
 
-// The bytes of a Java string, copied so the JVM's buffer is released at once.
-bool textOf(JNIEnv* env, jstring text, std::string& out) {
-  if (!text) return false;
-  const char* chars = env->GetStringUTFChars(text, nullptr);
-  if (!chars) return false;
-  out = chars;
-  env->ReleaseStringUTFChars(text, chars);
-  return true;
-}
+// The root and sub-key names Java gave, held until the export returns.
+struct JavaKey {
+  JavaKey(JNIEnv* env, jstring rootName, jstring subKeyName) : root(env, rootName), subKey(env, subKeyName) {}
+  explicit operator bool() const { return root && subKey; }
+  RegistryKeyPath path() const { return {root.c_str(), subKey.c_str()}; }
 
-// The first `length` bytes of a Java byte array, copied; false when the array is null or shorter.
-bool bytesOf(JNIEnv* env, jbyteArray array, jint length, std::vector<unsigned char>& out) {
-  if (!array || length < 0 || length > env->GetArrayLength(array)) return false;
-  out.resize(static_cast<size_t>(length));
-  if (length > 0) env->GetByteArrayRegion(array, 0, length, reinterpret_cast<jbyte*>(out.data()));
-  return !env->ExceptionCheck();
-}
-
-bool keyOf(JNIEnv* env, jstring root, jstring subKey, RegistryKeyPath& key) {
-  return textOf(env, root, key.root) && textOf(env, subKey, key.subKey);
-}
+  kxjni::Utf8String root;
+  kxjni::Utf8String subKey;
+};
 
 jboolean javaBoolean(bool value) { return value ? JNI_TRUE : JNI_FALSE; }
 
@@ -43,9 +31,10 @@ extern "C" {
 JNIEXPORT jstring JNICALL Java_ommel_hidden_KXNativeAPI_regGet(JNIEnv* env, jclass, jstring root, jstring subKey,
                                                                jstring valueName) {
   traceLog("regGet", "Start");
-  RegistryKeyPath key;
-  std::string name, value;
-  if (keyOf(env, root, subKey, key) && textOf(env, valueName, name)) value = registryGet(key, name);
+  const JavaKey key(env, root, subKey);
+  const kxjni::Utf8String name(env, valueName);
+  std::string value;
+  if (key && name) value = registryGet(key.path(), name.c_str());
   jstring result = env->NewStringUTF(value.c_str());
   traceLog("regGet", "End");
   return result;
@@ -54,12 +43,10 @@ JNIEXPORT jstring JNICALL Java_ommel_hidden_KXNativeAPI_regGet(JNIEnv* env, jcla
 JNIEXPORT jboolean JNICALL Java_ommel_hidden_KXNativeAPI_regSet(JNIEnv* env, jclass, jstring root, jstring subKey,
                                                                 jstring valueName, jstring value, jstring type) {
   traceLog("RegSet", "Start");
-  RegistryKeyPath key;
-  std::string name, text, typeName;
-  bool written = false;
-  if (keyOf(env, root, subKey, key) && textOf(env, valueName, name) && textOf(env, value, text) &&
-      textOf(env, type, typeName))
-    written = registrySet(key, name, text, typeName);
+  const JavaKey key(env, root, subKey);
+  const kxjni::Utf8String name(env, valueName), text(env, value), typeName(env, type);
+  const bool written =
+      key && name && text && typeName && registrySet(key.path(), name.c_str(), text.c_str(), typeName.c_str());
   traceLog("RegSet", "End");
   return javaBoolean(written);
 }
@@ -68,16 +55,17 @@ JNIEXPORT jboolean JNICALL Java_ommel_hidden_KXNativeAPI_regSetBinary(JNIEnv* en
                                                                       jstring valueName, jbyteArray data, jint length,
                                                                       jstring type) {
   traceLog("regSetBinary", "Start");
-  RegistryKeyPath key;
-  std::string name, typeName;
+  const JavaKey key(env, root, subKey);
+  const kxjni::Utf8String name(env, valueName), typeName(env, type);
   bool written = false;
-  if (keyOf(env, root, subKey, key) && textOf(env, valueName, name) && textOf(env, type, typeName)) {
-    std::vector<unsigned char> bytes;
+  if (key && name && typeName) {
+    const kxjni::ElementArray<jbyte> bytes(env, data);
     // Never read past the Java array.
-    if (!bytesOf(env, data, length, bytes))
+    if (!bytes.holds(0, length))
       traceLog("regSetBinary", "Length %d does not fit the byte array\n", static_cast<int>(length));
     else
-      written = registrySetBinary(key, name, bytes.data(), bytes.size(), typeName);
+      written = registrySetBinary(key.path(), name.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<size_t>(length), typeName.c_str());
   }
   traceLog("regSetBinary", "End");
   return javaBoolean(written);
@@ -86,8 +74,8 @@ JNIEXPORT jboolean JNICALL Java_ommel_hidden_KXNativeAPI_regSetBinary(JNIEnv* en
 JNIEXPORT jboolean JNICALL Java_ommel_hidden_KXNativeAPI_regCreateKey(JNIEnv* env, jclass, jstring root,
                                                                       jstring subKey) {
   traceLog("RegCreateKey", "Start");
-  RegistryKeyPath key;
-  const bool created = keyOf(env, root, subKey, key) && registryCreateKey(key);
+  const JavaKey key(env, root, subKey);
+  const bool created = key && registryCreateKey(key.path());
   traceLog("RegCreateKey", "End");
   return javaBoolean(created);
 }
@@ -95,9 +83,9 @@ JNIEXPORT jboolean JNICALL Java_ommel_hidden_KXNativeAPI_regCreateKey(JNIEnv* en
 JNIEXPORT jboolean JNICALL Java_ommel_hidden_KXNativeAPI_regDeleteKey(JNIEnv* env, jclass, jstring root, jstring subKey,
                                                                       jstring keyName) {
   traceLog("regDeleteKey", "Start");
-  RegistryKeyPath key;
-  std::string child;
-  const bool deleted = keyOf(env, root, subKey, key) && textOf(env, keyName, child) && registryDeleteKey(key, child);
+  const JavaKey key(env, root, subKey);
+  const kxjni::Utf8String child(env, keyName);
+  const bool deleted = key && child && registryDeleteKey(key.path(), child.c_str());
   traceLog("regDeleteKey", "End");
   return javaBoolean(deleted);
 }
@@ -105,9 +93,9 @@ JNIEXPORT jboolean JNICALL Java_ommel_hidden_KXNativeAPI_regDeleteKey(JNIEnv* en
 JNIEXPORT jboolean JNICALL Java_ommel_hidden_KXNativeAPI_regDeleteValue(JNIEnv* env, jclass, jstring root,
                                                                         jstring subKey, jstring valueName) {
   traceLog("RegDeleteValue", "Start");
-  RegistryKeyPath key;
-  std::string name;
-  const bool deleted = keyOf(env, root, subKey, key) && textOf(env, valueName, name) && registryDeleteValue(key, name);
+  const JavaKey key(env, root, subKey);
+  const kxjni::Utf8String name(env, valueName);
+  const bool deleted = key && name && registryDeleteValue(key.path(), name.c_str());
   traceLog("RegDeleteValue", "End");
   return javaBoolean(deleted);
 }
@@ -115,10 +103,10 @@ JNIEXPORT jboolean JNICALL Java_ommel_hidden_KXNativeAPI_regDeleteValue(JNIEnv* 
 JNIEXPORT jobjectArray JNICALL Java_ommel_hidden_KXNativeAPI_regGetChildren(JNIEnv* env, jclass, jstring root,
                                                                             jstring subKey) {
   traceLog("regGetChildren", "Start");
-  RegistryKeyPath key;
+  const JavaKey key(env, root, subKey);
   jobjectArray result = nullptr;
-  if (keyOf(env, root, subKey, key)) {
-    const auto children = registryGetChildren(key);
+  if (key) {
+    const auto children = registryGetChildren(key.path());
     if (children && children->slots <= static_cast<size_t>(std::numeric_limits<jsize>::max()))
       result = newStringArray(env, static_cast<jsize>(children->slots));
     if (result)

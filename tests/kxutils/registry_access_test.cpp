@@ -8,47 +8,9 @@
 #include <vector>
 
 #include "registry/registry_access.h"
+#include "stored_registry.h"
 
 namespace {
-
-std::string uniqueKeyName(const char* purpose) {
-  return std::string("KxUtilsTest-") + purpose + "-" + std::to_string(GetCurrentProcessId());
-}
-
-// What the system itself stored, read without the code under test.
-struct StoredValue {
-  LONG result = -1;
-  DWORD type = 0;
-  std::vector<unsigned char> data;
-};
-
-StoredValue storedValue(HKEY root, const std::string& subKey, const std::string& name, REGSAM view = 0) {
-  StoredValue stored;
-  HKEY key = nullptr;
-  stored.result = RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | view, &key);
-  if (stored.result != ERROR_SUCCESS) return stored;
-  DWORD size = 0;
-  stored.result = RegQueryValueExA(key, name.c_str(), nullptr, &stored.type, nullptr, &size);
-  stored.data.resize(size);
-  if (stored.result == ERROR_SUCCESS)
-    stored.result = RegQueryValueExA(key, name.c_str(), nullptr, &stored.type, stored.data.data(), &size);
-  stored.data.resize(size);
-  RegCloseKey(key);
-  return stored;
-}
-
-bool keyExists(HKEY root, const std::string& subKey, REGSAM view = 0) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
-struct RootCase {
-  const char* name;
-  HKEY key;
-};
-void PrintTo(const RootCase& root, std::ostream* out) { *out << root.name; }
 
 // A test key under <root>\Software, deleted with everything in it at the end.
 class RegistryAccess : public ::testing::TestWithParam<RootCase> {
@@ -126,8 +88,9 @@ TEST_P(RegistryAccess, BinaryDataIsStoredUnchangedAndReadBackBounded) {
   EXPECT_EQ(registryGet(key(), "q"), "4294967297");
 
   // A string stored without its terminator comes back without anything after it.
-  const unsigned char unterminated[] = {'a', 'b', 'c'};
-  ASSERT_TRUE(registrySetBinary(key(), "s", unterminated, sizeof unterminated, "REG_SZ"));
+  // The system counts a terminator the caller left out when a zero byte follows: none follows here.
+  const unsigned char unterminated[] = {'a', 'b', 'c', '#'};
+  ASSERT_TRUE(registrySetBinary(key(), "s", unterminated, 3, "REG_SZ"));
   EXPECT_EQ(registryGet(key(), "s"), "abc");
 }
 
@@ -182,8 +145,8 @@ TEST_P(RegistryAccess, ChildrenShowEachValueTypeWithoutLeftoversOfTheValueBefore
   // Named in alphabetical order, the order both Windows (creation) and Wine (name) list them in.
   const std::string large(40000, 'L'); // more than the first listing buffer
   ASSERT_TRUE(registrySet(key(), "a_large", large, "REG_SZ"));
-  const unsigned char unterminated[] = {'a', 'b', 'c'};
-  ASSERT_TRUE(registrySetBinary(key(), "b_short", unterminated, sizeof unterminated, "REG_SZ"));
+  const unsigned char unterminated[] = {'a', 'b', 'c', '#'}; // no zero byte after the three
+  ASSERT_TRUE(registrySetBinary(key(), "b_short", unterminated, 3, "REG_SZ"));
   const unsigned char blob[] = {9, 9, 9};
   ASSERT_TRUE(registrySetBinary(key(), "blob", blob, sizeof blob, "REG_BINARY"));
   ASSERT_TRUE(registrySet(key(), "d", "-5", "REG_DWORD"));
@@ -217,9 +180,7 @@ TEST_P(RegistryAccess, DeletesValuesAndChildKeysButNotKeysWithSubKeys) {
 INSTANTIATE_TEST_SUITE_P(Roots, RegistryAccess,
                          ::testing::Values(RootCase{"HKCU", HKEY_CURRENT_USER},
                                            RootCase{"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}),
-                         [](const auto& info) {
-                           return std::string(info.param.key == HKEY_CURRENT_USER ? "HKCU" : "HKLM");
-                         });
+                         [](const auto& info) { return rootTestName(info.param); });
 
 // What the 32-bit build does in its own view: the data lands under WOW6432Node as the 64-bit view
 // sees it. Every look from outside names its view, so the test means the same in a 32-bit process.

@@ -1,0 +1,76 @@
+// The trace log as the built library's exports write it, each case in a fresh probe process
+// started in a folder of its own.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "captured_console.h"
+#include "log_folders.h"
+#include "wine_process.h"
+
+namespace {
+
+struct ProbeRun {
+  ProcessResult process;
+  std::string logs; // the one log file in ..\logs, or "<n log files>"
+  std::string run;  // the same for the current folder
+};
+
+ProbeRun runProbe(const std::string& scenario, bool withMarker) {
+  LogFolders folders;
+  if (withMarker) writeWholeFile(folders.run() / "debug-kx.txt", "");
+  ProbeRun result;
+  result.process =
+      runProgram(windowsPathOf(KX_EXPORT_PROBE_EXE),
+                 "kxutils_export_probe " + windowsPathOf(KX_KXUTILS_DLL) + " " + scenario, folders.run().string());
+  result.logs = folders.onlyLogText();
+  result.run = folders.onlyLogTextIn(folders.run());
+  return result;
+}
+
+} // namespace
+
+// A regGet on a missing key traces only its Start and End; a regSet there traces why, and that
+// message ends in a line break, so an empty line follows it.
+TEST(TraceExports, EntriesOfRegGetAndOfAFailedRegSet) {
+  const ProbeRun run = runProbe("start-end", true);
+  ASSERT_TRUE(run.process.started);
+  EXPECT_EQ(run.process.exitCode, 0u) << run.process.output;
+  EXPECT_EQ(run.logs, "(regGet) Start\n"
+                      "(regGet) End\n"
+                      "(RegSet) Start\n"
+                      "(regSet) Key not found: Software\\KxUtilsTest-never-created\n"
+                      "\n"
+                      "(RegSet) End\n");
+  EXPECT_EQ(run.run, "<0 log files>");
+}
+
+TEST(TraceExports, NoFileWhenTheMarkerIsAbsentAtTheFirstCall) {
+  const ProbeRun run = runProbe("marker-created-later", false);
+  ASSERT_TRUE(run.process.started);
+  EXPECT_EQ(run.process.exitCode, 0u) << run.process.output;
+  EXPECT_EQ(run.logs, "<0 log files>");
+  EXPECT_EQ(run.run, "<0 log files>");
+}
+
+// Threads that reach the untested trace state at the same moment: one file, every line whole, none
+// lost.
+TEST(TraceExports, ThreadsTracingFirstAtOnceShareOneFileAndLoseNoLine) {
+  constexpr int kThreads = 4;
+  constexpr int kCalls = 100;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const ProbeRun run = runProbe("threads-together " + std::to_string(kThreads) + " " + std::to_string(kCalls), true);
+    ASSERT_TRUE(run.process.started);
+    EXPECT_EQ(run.process.exitCode, 0u) << run.process.output;
+    std::map<std::string, int> lines;
+    std::istringstream text(run.logs);
+    for (std::string line; std::getline(text, line);) ++lines[line];
+    EXPECT_EQ(lines,
+              (std::map<std::string, int>{{"(regGet) Start", kThreads * kCalls}, {"(regGet) End", kThreads * kCalls}}));
+  }
+}
