@@ -160,9 +160,8 @@ Decision decideRunOrExtract(StartupState& state) {
     request.arguments = state.startup.arguments;
     const bool dynamicChosen = state.tail.updateUrl == "D";
     request.staticUpdateUrl = dynamicChosen ? state.tail.updateUrl : state.effectiveUpdateUrl;
-    request.dynamicUpdateUrl =
-        dynamicChosen ? std::optional<std::string>(state.effectiveUpdateUrl) : state.dynamic.updateUrl;
-    if (dynamicChosen && !state.dynamic.updateUrl) request.dynamicUpdateUrl.reset();
+    request.dynamicUpdateUrl = state.dynamic.updateUrl;
+    if (dynamicChosen && request.dynamicUpdateUrl) request.dynamicUpdateUrl = state.effectiveUpdateUrl;
     request.launchClass = kLaunchPrivateRuntime;
     request.launcherPath = state.absolutePath;
     request.forceSpawn = state.dynamic.forceSpawn;
@@ -184,10 +183,6 @@ void closeTailStream(StartupState& state) {
   launchAndEnd(state, *state.inventory.latestGu);
 }
 
-void extractNextTailEntry(StartupState& state, const std::string& destination) {
-  extractNextEntry(state.tailStream, destination);
-}
-
 // S18
 void installVevodozAzoriva(StartupState& state) {
   createFolderIfMissing(state.masterFolder);
@@ -203,10 +198,10 @@ void installVevodozAzoriva(StartupState& state) {
     logMessage("[Extractor] Unable to create GU Temp folder - assuming elevation required\n");
     endProcess(kExitFatal);
   }
-  extractNextTailEntry(state, state.guTemp);
+  extractNextEntry(state.tailStream, state.guTemp);
   writeSplashOverride(state.tail.canOverrideSplash, state.dynamic.splashImage,
                       slashesToBackslashes(joinPath(state.guTemp, "nativesplash.png")));
-  for (int i = 0; i < 3; ++i) extractNextTailEntry(state, state.guTemp);
+  for (int i = 0; i < 3; ++i) extractNextEntry(state.tailStream, state.guTemp);
   logMessage("[Extractor] Extracted GU and GU Version\n");
   logMessage("[Extractor] Renaming GU folder to %s\n", state.guFolder.c_str());
   renameFolder(state.guFolder, state.guTemp);
@@ -262,8 +257,8 @@ void saveProxyAndLocateUnpack200(StartupState& state) {
       endProcess(kExitFatal);
     }
     logMessage("[Extractor] Extracting App...\n");
-    extractNextTailEntry(state, state.appTemp);
-    extractNextTailEntry(state, state.appTemp);
+    extractNextEntry(state.tailStream, state.appTemp);
+    extractNextEntry(state.tailStream, state.appTemp);
     logMessage("[Extractor] Setting permissions...\n");
     renameFolder(state.appFolder, state.appTemp);
     logMessage("[Extractor] Renaming App folder to %s\n", state.appFolder.c_str());
