@@ -75,5 +75,9 @@ for width in "${widths[@]}"; do
     "$(windows_path "$data/extracted")" "$(windows_path "$key_hex")" "$xz_seconds" | tr -d '\r'
   echo "== Keccak-256, Wine $width-bit (reference: native openssl)"
   "$ROOT/cmake/wine-run.sh" "$build/keccak_bench.exe" "$(windows_path "$bundle")" "$openssl_seconds" | tr -d '\r'
+  if [ -f "$build/install_run_bench.exe" ]; then
+    echo "== RUN decision on a 150 MB bundle until JNI_CreateJavaVM, Wine $width-bit (reference: the stub javaw.exe started directly)"
+    "$ROOT/cmake/wine-run.sh" "$build/install_run_bench.exe" 150 | tr -d '\r'
+  fi
 done
 wine_session_stop

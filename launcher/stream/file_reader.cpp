@@ -1,5 +1,6 @@
 #include "stream/file_reader.h"
 
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,7 +14,7 @@ struct FileReader {
 
 namespace {
 
-void pumpFile(FileReader* reader, bool freeWhenDone) {
+void pumpFile(FileReader* reader) {
   logMessage("[Streamer] [FileReader] Starting...\n");
   std::vector<char> chunk(kFileReaderChunk);
   while (!RingBuffer_isClosed(reader->output)) {
@@ -27,7 +28,6 @@ void pumpFile(FileReader* reader, bool freeWhenDone) {
   // Nothing more will come: let the consumer's reads end instead of waiting.
   RingBuffer_close(reader->output);
   logMessage("[Streamer] [FileReader] Done.\n");
-  if (freeWhenDone) delete reader;
 }
 
 } // namespace
@@ -36,18 +36,21 @@ FileReader* startFileReader(std::FILE* file, RingBuffer* output) {
   FileReader* reader = new FileReader;
   reader->file = file;
   reader->output = output;
-  reader->thread = std::thread(pumpFile, reader, false);
+  reader->thread = std::thread(pumpFile, reader);
   return reader;
 }
 
 RingBuffer* streamFile(std::FILE* file) {
+  // Nobody waits for this reader, yet its thread is not detached: a detached reader ending while the
+  // next one starts now and then left the next one never running, and the start-up waiting for its
+  // bytes for ever (seen under Wine, about once in fifty starts). The records stay, like every
+  // launcher buffer, for the life of the process.
+  static std::mutex keptLock;
+  static auto* kept = new std::vector<FileReader*>();
   RingBuffer* output = RingBuffer_create(kFileReaderBufferCapacity);
-  // Nobody waits for this reader: its thread runs detached and frees the record when it ends. The
-  // buffer stays, like every launcher buffer, for the life of the process.
-  FileReader* reader = new FileReader;
-  reader->file = file;
-  reader->output = output;
-  std::thread(pumpFile, reader, true).detach();
+  FileReader* reader = startFileReader(file, output);
+  std::lock_guard<std::mutex> hold(keptLock);
+  kept->push_back(reader);
   return output;
 }
 

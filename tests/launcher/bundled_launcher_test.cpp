@@ -8,6 +8,7 @@
 
 #include "bundle/bundle_markers.h"
 #include "bundle/bundle_writer.h"
+#include "scoped_environment.h"
 #include "temp_folder.h"
 #include "test_keys.h"
 #include "wine_process.h"
@@ -16,27 +17,6 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-
-// Sets environment variables of this process (and so of the launchers it starts) for one scope.
-class ScopedEnvironment {
-public:
-  explicit ScopedEnvironment(const std::map<std::string, std::optional<std::string>>& values) {
-    for (const auto& [name, value] : values) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      set(name, value);
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) set(name, value);
-  }
-
-private:
-  static void set(const std::string& name, const std::optional<std::string>& value) {
-    _putenv_s(name.c_str(), value ? value->c_str() : ""); // an empty value removes the variable
-  }
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 BundleContents sampleContents() {
   BundleContents c;

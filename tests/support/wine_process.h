@@ -1,6 +1,7 @@
 // Starting a Windows program from a test and collecting what it printed and its exit code.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct ProcessResult {
@@ -13,6 +14,12 @@ struct ProcessResult {
 // timeoutMs; a program still running then is killed and reported with exit code 0xDEAD.
 ProcessResult runProgram(const std::string& application, const std::string& commandLine,
                          const std::string& workingFolder, unsigned long timeoutMs = 60000);
+
+// runProgram, calling whileRunning with the program's process id about every 5 ms until it ends: for
+// tests that watch what a running program shows.
+ProcessResult runProgramWatched(const std::string& application, const std::string& commandLine,
+                                const std::string& workingFolder, unsigned long timeoutMs,
+                                const std::function<void(unsigned long processId)>& whileRunning);
 
 // A Linux path as Wine's programs see it (drive Z: is the Linux root).
 std::string windowsPathOf(const std::string& unixPath);

@@ -10,8 +10,31 @@ std::string windowsPathOf(const std::string& unixPath) {
   return "Z:" + slashesToBackslashes(unixPath);
 }
 
+namespace {
+
+// Waits for the process to end, calling whileRunning between short waits when one is given.
+bool waitForEnd(const PROCESS_INFORMATION& process, unsigned long timeoutMs,
+                const std::function<void(unsigned long)>& whileRunning) {
+  if (!whileRunning) return WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  constexpr DWORD kPollMs = 5;
+  while (WaitForSingleObject(process.hProcess, kPollMs) == WAIT_TIMEOUT) {
+    if (GetTickCount64() > deadline) return false;
+    whileRunning(process.dwProcessId);
+  }
+  return true;
+}
+
+} // namespace
+
 ProcessResult runProgram(const std::string& application, const std::string& commandLine,
                          const std::string& workingFolder, unsigned long timeoutMs) {
+  return runProgramWatched(application, commandLine, workingFolder, timeoutMs, {});
+}
+
+ProcessResult runProgramWatched(const std::string& application, const std::string& commandLine,
+                                const std::string& workingFolder, unsigned long timeoutMs,
+                                const std::function<void(unsigned long processId)>& whileRunning) {
   ProcessResult result;
   TempFolder scratch;
   const std::string outputPath = scratch.launcherPath("output.txt");
@@ -33,7 +56,7 @@ ProcessResult runProgram(const std::string& application, const std::string& comm
                                   workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process) != 0;
   CloseHandle(output);
   if (!result.started) return result;
-  if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+  if (!waitForEnd(process, timeoutMs, whileRunning)) {
     TerminateProcess(process.hProcess, 0xDEAD);
     WaitForSingleObject(process.hProcess, 5000);
   }

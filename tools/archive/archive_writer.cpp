@@ -24,15 +24,15 @@ void prepareLibrary() {
   registerArchiveHashes();
 }
 
-std::string compressWith(const std::string& bytes, bool legacy) {
+std::string compressWith(const std::string& bytes, bool legacy, uint32_t preset) {
   lzma_stream stream = LZMA_STREAM_INIT;
   lzma_ret ret;
   if (legacy) {
     lzma_options_lzma options;
-    lzma_lzma_preset(&options, 6);
+    lzma_lzma_preset(&options, preset);
     ret = lzma_alone_encoder(&stream, &options);
   } else {
-    ret = lzma_easy_encoder(&stream, 6, LZMA_CHECK_CRC64);
+    ret = lzma_easy_encoder(&stream, preset, LZMA_CHECK_CRC64);
   }
   if (ret != LZMA_OK) throw std::runtime_error("lzma encoder initialisation failed");
   std::string out;
@@ -162,5 +162,5 @@ std::string withSignature(const ArchiveText& archive, const SigningKey& key, Sec
   return withSignatureBlock(archive, "1", toHexText(signDigest(key, mixedDigestOf(archive.bytes, second))));
 }
 
-std::string compressXz(const std::string& bytes) { return compressWith(bytes, false); }
-std::string compressLegacyLzma(const std::string& bytes) { return compressWith(bytes, true); }
+std::string compressXz(const std::string& bytes, uint32_t preset) { return compressWith(bytes, false, preset); }
+std::string compressLegacyLzma(const std::string& bytes, uint32_t preset) { return compressWith(bytes, true, preset); }

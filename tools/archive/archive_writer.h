@@ -61,6 +61,7 @@ std::string withSignature(const ArchiveText& archive, const SigningKey& key,
 // The archive followed by a signature block with the given marker and hex text, as they are.
 std::string withSignatureBlock(const ArchiveText& archive, const std::string& marker, const std::string& hex);
 
-// xz container (check CRC64) or the legacy LZMA-alone format, preset 6.
-std::string compressXz(const std::string& bytes);
-std::string compressLegacyLzma(const std::string& bytes);
+// xz container (check CRC64) or the legacy LZMA-alone format; tests packing megabytes of programs
+// take a low preset for speed.
+std::string compressXz(const std::string& bytes, uint32_t preset = 6);
+std::string compressLegacyLzma(const std::string& bytes, uint32_t preset = 6);

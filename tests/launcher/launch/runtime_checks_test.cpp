@@ -11,6 +11,7 @@
 #include "captured_console.h"
 #include "launch/application_id.h"
 #include "launch/jvm_library.h"
+#include "pe_headers.h"
 #include "stub_runtime.h"
 #include "temp_folder.h"
 #include "win/proc_address_win32.h"
@@ -20,19 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr bool k64BitProcess = sizeof(void*) == 8;
-
-// The headers alone: enough for a check that reads them, never loadable.
-std::string peHeaders(uint16_t machine, bool library) {
-  std::string bytes(0x40 + 24, '\0');
-  bytes[0] = 'M';
-  bytes[1] = 'Z';
-  bytes[0x3C] = 0x40;
-  bytes.replace(0x40, 4, std::string("PE\0\0", 4));
-  bytes[0x44] = static_cast<char>(machine & 0xFF);
-  bytes[0x45] = static_cast<char>(machine >> 8);
-  bytes[0x40 + 4 + 19] = library ? 0x20 : 0x00; // IMAGE_FILE_DLL in the high byte of the characteristics
-  return bytes;
-}
 
 std::string currentFolder() {
   char buffer[MAX_PATH] = {0};
@@ -63,9 +51,10 @@ TEST(RuntimeChecks, KxUtilsInstallAcceptsOnlyAUsableLibraryOfTheSystemsWidth) {
     int expected;
   } cases[] = {
       {"missing", "", 0},
-      {"64-bit library headers", peHeaders(0x8664, true), k64BitProcess ? 0 : 1}, // loaded only by a 64-bit process
-      {"64-bit program headers", peHeaders(0x8664, false), 0},
-      {"32-bit library headers", peHeaders(0x014C, true), 0},
+      {"64-bit library headers", peHeaderBytes(kPeMachineAmd64, true),
+       k64BitProcess ? 0 : 1}, // loaded only by a 64-bit process
+      {"64-bit program headers", peHeaderBytes(kPeMachineAmd64, false), 0},
+      {"32-bit library headers", peHeaderBytes(kPeMachineI386, true), 0},
       {"not a program file", std::string(200, 'x'), 0},
       {"loadable library of this process", ownWidthLibrary, k64BitProcess ? 1 : 0},
   };

@@ -1,0 +1,52 @@
+// Offline bundles as the bundle writer makes them for a launcher copy, and installs as earlier runs
+// leave them in a master folder: a VevodozAzoriva (GU) with its launch file and updater library, the
+// stub runtime as the JRE, and a small App (Windows builds only).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What the installed programs are started as: the stub runtime knows this class.
+constexpr const char kInstallMainClass[] = "com.example.Main";
+
+struct InstallBundleOptions {
+  std::string appName = "Sample";
+  std::string guVersion = "700";   // tail wrapper_gu_version; empty: just a launcher, no GU entries
+  std::string appVersion = "5";    // tail wrapper_app_version; empty: no App entries
+  std::string jreVersion = "3";    // tail JRE version; empty: no JRE entry
+  std::string jreName = "TestJRE"; // dynamic property jre_name
+  bool updaterLibrary = true;      // the GU carries the updater library the health check asks for
+  std::string guTag = "bundled";   // the GU's "gu-tag.txt", telling installs apart
+  std::string cacerts;             // the GU's "cacerts" file; empty: the GU has none
+  std::string silentParameter = "/S";
+  std::string canOverrideSplash = "1";
+  std::vector<uint8_t> splashImage; // dynamic property splash_image; empty: none
+};
+
+// The launcher's bytes with the Tail area (fields, four GU entries, the JRE entry, two App entries,
+// each only when its version is set) and the Params area. Install type "temp_user": the master
+// folder is APPDATA\Ommel-<appName>. Throws std::runtime_error when the writer refuses.
+std::string buildInstallBundle(const std::string& launcherBytes, const InstallBundleOptions& options);
+
+// "Ommel-<name>-<version>-complete".
+std::string versionedName(const std::string& name, const std::string& version);
+
+// An installed GU: OmmelLaunch, "unrestricted", the updater library unless told otherwise, and
+// gu-tag.txt holding tag.
+std::filesystem::path installGu(const std::filesystem::path& master, const std::string& version,
+                                bool updaterLibrary = true, const std::string& tag = "installed");
+// An installed JRE: the stub runtime knowing kInstallMainClass.
+std::filesystem::path installJre(const std::filesystem::path& master, const std::string& jreName,
+                                 const std::string& version);
+// An installed App with its app-version.txt.
+std::filesystem::path installApp(const std::filesystem::path& master, const std::string& appName,
+                                 const std::string& version);
+
+// The bytes of the JRE's lib\security\cacerts as the stub runtime in the bundle brings it.
+std::string runtimeOwnCacerts();
+// The GU's own splash picture (a PNG), as the bundle's GU entry brings it.
+std::string guSplashPicture();
+// Standard base64 text of bytes.
+std::string base64Text(const std::vector<uint8_t>& bytes);
