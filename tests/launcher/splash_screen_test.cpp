@@ -208,16 +208,20 @@ TEST_F(SplashScreen, MarqueeStripesMove) {
   HWND window = showWithProgress(border, kMarqueeProgress);
   ASSERT_NE(window, nullptr);
   const Pixels first = captureWindow(window);
-  Sleep(95); // three timer periods; a shift of a whole period would look still, 10 paints are 300 ms
-  const Pixels second = captureWindow(window);
   ASSERT_EQ(first.height, h + kProgressStripHeight);
-  int blueInStrip = 0, changed = 0;
-  for (int x = 0; x < w; ++x) {
-    const uint32_t a = first.at(x, h + 9), b = second.at(x, h + 9);
-    blueInStrip += isDoneBlue(a) ? 1 : 0;
-    changed += rgb(a) != rgb(b) ? 1 : 0;
-  }
+  int blueInStrip = 0;
+  for (int x = 0; x < w; ++x) blueInStrip += isDoneBlue(first.at(x, h + 9)) ? 1 : 0;
   EXPECT_EQ(blueInStrip, w) << "the marquee fills the strip";
+  // Timer messages wait while the machine is busy, and a shift of a whole period looks still, so the
+  // strip is watched for a while rather than compared once.
+  Pixels second = first;
+  int changed = 0;
+  for (int tries = 0; tries < 50 && changed <= w / 4; ++tries) {
+    Sleep(40);
+    second = captureWindow(window);
+    changed = 0;
+    for (int x = 0; x < w; ++x) changed += rgb(first.at(x, h + 9)) != rgb(second.at(x, h + 9)) ? 1 : 0;
+  }
   EXPECT_GT(changed, w / 4) << "the stripes did not move";
   // The picture part stays still.
   for (int x = 0; x < w; x += 7) ASSERT_EQ(first.at(x, h / 2), second.at(x, h / 2));
