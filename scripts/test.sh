@@ -50,14 +50,22 @@ run_ctest() {
     passed=$((passed + total - f))
     failed=$((failed + f))
     [ "$f" -eq 0 ] || failed_presets+=" $preset"
+    local retried
+    retried=$(grep -E '\*\*\*(Failed|Exception|Timeout)' "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+).*/\1/' | sort -u)
+    if [ "$f" -eq 0 ] && [ -n "$retried" ]; then
+      echo "    passed only on a second try (look into these):"
+      echo "$retried" | sed 's/^/      /'
+    fi
   fi
   rm -f "$log"
 }
 
 run_ctest native
 run_ctest native-tsan
-run_ctest win64
-run_ctest win32
+# Wine itself now and then loses a process start under load (seen: a death test's parent gone
+# without a word); such a test gets one more try, and the run names it.
+run_ctest win64 --repeat until-pass:2
+run_ctest win32 --repeat until-pass:2
 if ! "$ROOT/scripts/can-run-32bit.sh"; then
   echo "NOTE: this machine cannot run 32-bit x86 code, so the 32-bit test programs were built but not run;"
   echo "      the 32-bit deliverables were checked from the outside (image, resources, imports) and the"
