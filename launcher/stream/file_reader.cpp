@@ -14,7 +14,7 @@ struct FileReader {
 
 namespace {
 
-void pumpFile(FileReader* reader) {
+void pumpFile(FileReader* reader, bool freeWhenDone) {
   logMessage("[Streamer] [FileReader] Starting...\n");
   std::vector<char> chunk(kFileReaderChunk);
   while (!RingBuffer_isClosed(reader->output)) {
@@ -28,6 +28,7 @@ void pumpFile(FileReader* reader) {
   // Nothing more will come: let the consumer's reads end instead of waiting.
   RingBuffer_close(reader->output);
   logMessage("[Streamer] [FileReader] Done.\n");
+  if (freeWhenDone) delete reader;
 }
 
 } // namespace
@@ -36,21 +37,29 @@ FileReader* startFileReader(std::FILE* file, RingBuffer* output) {
   FileReader* reader = new FileReader;
   reader->file = file;
   reader->output = output;
-  reader->thread = std::thread(pumpFile, reader);
+  reader->thread = std::thread(pumpFile, reader, false);
   return reader;
 }
 
 RingBuffer* streamFile(std::FILE* file) {
-  // Nobody waits for this reader, yet its thread is not detached: a detached reader ending while the
-  // next one starts now and then left the next one never running, and the start-up waiting for its
-  // bytes for ever (seen under Wine, about once in fifty starts). The records stay, like every
-  // launcher buffer, for the life of the process.
+  RingBuffer* output = RingBuffer_create(kFileReaderBufferCapacity);
+#if defined(_WIN32)
+  // Nobody waits for this reader, yet on Windows its thread is not detached: there a detached reader
+  // ending while the next one started now and then left the next one never running, and the start-up
+  // waiting for its bytes for ever (seen under Wine, about once in fifty starts). The records stay,
+  // like every launcher buffer, for the life of the process.
   static std::mutex keptLock;
   static auto* kept = new std::vector<FileReader*>();
-  RingBuffer* output = RingBuffer_create(kFileReaderBufferCapacity);
-  FileReader* reader = startFileReader(file, output);
   std::lock_guard<std::mutex> hold(keptLock);
-  kept->push_back(reader);
+  kept->push_back(startFileReader(file, output));
+#else
+  // Elsewhere the thread runs detached and frees its record when it ends, so thread and leak
+  // checkers see nothing left behind at exit.
+  FileReader* reader = new FileReader;
+  reader->file = file;
+  reader->output = output;
+  std::thread(pumpFile, reader, true).detach();
+#endif
   return output;
 }
 
