@@ -10,26 +10,15 @@
 
 #include "captured_console.h"
 #include "log_folders.h"
+#include "log_probe.h"
 #include "wine_process.h"
 
 namespace {
 
-struct ProbeRun {
-  ProcessResult process;
-  std::string logs; // the one log file in ..\logs, or "<n log files>"
-  std::string run;  // the same for the current folder
-};
+using ProbeRun = LogProbeRun;
 
 ProbeRun runProbe(const std::string& scenario, bool withMarker) {
-  LogFolders folders;
-  if (withMarker) writeWholeFile(folders.run() / "debug-kx.txt", "");
-  ProbeRun result;
-  result.process =
-      runProgram(windowsPathOf(KX_EXPORT_PROBE_EXE),
-                 "kxutils_export_probe " + windowsPathOf(KX_KXUTILS_DLL) + " " + scenario, folders.run().string());
-  result.logs = folders.onlyLogText();
-  result.run = folders.onlyLogTextIn(folders.run());
-  return result;
+  return runLogProbe(KX_EXPORT_PROBE_EXE, KX_KXUTILS_DLL, scenario, withMarker ? "debug-kx.txt" : "");
 }
 
 } // namespace

@@ -7,27 +7,16 @@
 
 #include "captured_console.h"
 #include "log_folders.h"
+#include "log_probe.h"
 #include "system_error_text.h"
 #include "wine_process.h"
 
 namespace {
 
-struct ProbeRun {
-  ProcessResult process;
-  std::string logs; // the one log file in ..\logs, or "<n log files>"
-  std::string run;  // the same for the current folder
-};
+using ProbeRun = LogProbeRun;
 
 ProbeRun runProbe(const std::string& scenario, bool withMarker) {
-  LogFolders folders;
-  if (withMarker) writeWholeFile(folders.run() / "debug-nu.txt", "");
-  ProbeRun result;
-  result.process =
-      runProgram(windowsPathOf(KX_LOG_PROBE_EXE),
-                 "sessionnative_log_probe " + windowsPathOf(KX_SESSION_DLL) + " " + scenario, folders.run().string());
-  result.logs = folders.onlyLogText();
-  result.run = folders.onlyLogTextIn(folders.run());
-  return result;
+  return runLogProbe(KX_LOG_PROBE_EXE, KX_SESSION_DLL, scenario, withMarker ? "debug-nu.txt" : "");
 }
 
 std::string errorLine(DWORD code) {
