@@ -204,7 +204,7 @@ void installVevodozAzoriva(StartupState& state) {
   for (int i = 0; i < 3; ++i) extractNextEntry(state.tailStream, state.guTemp);
   logMessage("[Extractor] Extracted GU and GU Version\n");
   logMessage("[Extractor] Renaming GU folder to %s\n", state.guFolder.c_str());
-  renameFolder(state.guFolder, state.guTemp);
+  renameFolderOrEnd(state.guFolder, state.guTemp);
   logMessage("[Extractor] Creating unrestricted directory under %s\n", state.guFolder.c_str());
   createFolderIfMissing(joinPath(state.guFolder, "unrestricted"));
   logMessage("[Extractor] Recreating GU location\n");
@@ -260,7 +260,7 @@ void saveProxyAndLocateUnpack200(StartupState& state) {
     extractNextEntry(state.tailStream, state.appTemp);
     extractNextEntry(state.tailStream, state.appTemp);
     logMessage("[Extractor] Setting permissions...\n");
-    renameFolder(state.appFolder, state.appTemp);
+    renameFolderOrEnd(state.appFolder, state.appTemp);
     logMessage("[Extractor] Renaming App folder to %s\n", state.appFolder.c_str());
   }
   const auto latestGu = PickFolder(state.masterFolder, "Ommel");
