@@ -230,8 +230,6 @@ TEST(OfflineInstall, DecisionTableRowByRow) {
   guNewer.guVersion = "701";
   InstallBundleOptions guOlder = noApp;
   guOlder.guVersion = "699";
-  // Rows that extract over installs take versions of their own: a rename onto an existing folder
-  // falls back to copying after seconds of retries.
   InstallBundleOptions guOlderWithApp;
   guOlderWithApp.guVersion = "699";
   const InstallBundleOptions plain;
@@ -272,6 +270,8 @@ TEST(OfflineInstall, DecisionTableRowByRow) {
        "[Extractor] No app version found and we are offline so will extract\n"},
       {"tail App newer", "700", "3", "4", guOlderWithApp, true, 0,
        "[Extractor] Our App version is newer than existing latest version so will extract and run\n"},
+      {"App newer in the tail, same GU version", "700", "3", "4", plain, true, 0,
+       "[Extractor] Our App version is newer than existing latest version so will extract and run\n"},
       {"tail App the same", "700", "3", "5", plain, false, 0,
        "[Extractor] Latest App version is newer or same as our version so will just run\n"},
       {"tail App older", "700", "3", "6", plain, false, 0, justRun},
@@ -300,9 +300,17 @@ TEST(OfflineInstall, DecisionTableRowByRow) {
     EXPECT_EQ(has(out, "[Extractor] Extracted GU and GU Version\n"), row.extracts) << out;
     EXPECT_EQ(has(out, justRun), !row.extracts && row.exitCode == 0) << out;
     if (row.extracts) {
+      // A sound GU installed under the bundle's version is kept as it is.
+      const bool guKept = row.gu == row.bundle.guVersion && !row.damaged;
       EXPECT_EQ(readWholeFile(machine.master() / versionedName("Ommel", row.bundle.guVersion) / "gu-tag.txt"),
-                "bundled");
+                guKept ? "installed" : "bundled");
+      const fs::path app = machine.master() / versionedName("Sample", row.bundle.appVersion);
+      EXPECT_EQ(readWholeFile(app / "app-version.txt"), row.bundle.appVersion);
+      EXPECT_TRUE(fs::exists(app / "lib" / "app.jar"));
+      EXPECT_FALSE(fs::exists(app / "OmmelLaunch")) << "no GU file among the App's";
     }
+    EXPECT_TRUE(machine.entries("OmmelTemp-").empty()) << "no temporary folder is left behind";
+    EXPECT_FALSE(has(out, "[Rename] Can do no better than a copy")) << out;
     if (row.damaged) {
       EXPECT_TRUE(fs::is_directory(machine.master() / "Damaged" / row.damaged));
       EXPECT_TRUE(fs::exists(machine.master() / row.damaged / "bin" / "javaw.exe") ||
@@ -314,7 +322,26 @@ TEST(OfflineInstall, DecisionTableRowByRow) {
     EXPECT_TRUE(stubJvmRecord(machine.master() / kJre3).empty()) << "a prepare-only run launches nothing";
     ++index;
   }
-  EXPECT_EQ(index, 15);
+  EXPECT_EQ(index, 16);
+}
+
+// An earlier broken GU of the same version is in the way of the move aside, so the broken one stays
+// where it is: the bundle's GU is copied over it rather than kept out like a sound install.
+TEST(OfflineInstall, BrokenGuThatCannotBeMovedAsideIsReplacedByTheBundles) {
+  TempFolder folder;
+  const Machine machine(folder.path());
+  installGu(machine.master(), "700", false);
+  installJre(machine.master(), "TestJRE", "3");
+  installApp(machine.master(), "Sample", "4");
+  fs::create_directories(machine.master() / "Damaged" / kGu700);
+  writeWholeFile(machine.master() / "Damaged" / kGu700 / "gu-tag.txt", "damaged before");
+  const InstallRun run = machine.run(bundleWith({}), kPrepareOnly);
+  EXPECT_EQ(run.result.exitCode, 0u) << run.result.output;
+  EXPECT_TRUE(has(run.log, "[Extractor] The existing Ommel install is broken. Instructing the wrapper to update.\n"))
+      << run.log;
+  EXPECT_EQ(readWholeFile(machine.master() / kGu700 / "gu-tag.txt"), "bundled") << run.log;
+  EXPECT_TRUE(fs::exists(machine.master() / kGu700 / "kxutils_win64.dll"));
+  EXPECT_EQ(readWholeFile(machine.master() / "Damaged" / kGu700 / "gu-tag.txt"), "installed");
 }
 
 TEST(OfflineInstall, NewerGuOverAnInstalledJreIsLaunchedAndTheJreEntryIsSkipped) {
