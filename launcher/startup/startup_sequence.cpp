@@ -291,8 +291,10 @@ void saveProxyAndLocateUnpack200(StartupState& state) {
 } // namespace
 
 std::string absoluteLauncherPath(const std::string& invocationPath, const std::string& workingFolder) {
+  // Windows takes either slash as a separator, so "C:/dir" and "//server/share" are absolute too.
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
   const std::string& p = invocationPath;
-  const bool absolute = p.size() > 2 && ((p[0] == '\\' && p[1] == '\\') || (p[1] == ':' && p[2] == '\\'));
+  const bool absolute = p.size() > 2 && ((separator(p[0]) && separator(p[1])) || (p[1] == ':' && separator(p[2])));
   return absolute ? p : joinPath(workingFolder, p);
 }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -73,6 +74,13 @@ struct InstallRun {
   bool splashShown = false;
 };
 
+// How a run's command line names the launcher copy.
+enum class Invocation {
+  Absolute,       // its Windows path, quoted
+  Relative,       // relative to the working folder
+  ForwardSlashes, // its Windows path with forward slashes, quoted
+};
+
 // One machine: its own APPDATA, so its own master folder, and the launcher copies run on it.
 class Machine {
 public:
@@ -81,16 +89,18 @@ public:
   fs::path master() const { return appData_ / "Ommel-Sample"; }
   std::string windowsMaster() const { return windowsPathOf(master().string()); }
 
-  // Writes the bundle as <root>\<relativeExe> and runs it there: under its absolute path, or with the
-  // relative one as the command's first word and the root as the working folder.
-  InstallRun run(const std::string& bundle, const std::string& arguments = "", bool relative = false,
-                 const std::string& relativeExe = "bundled.exe") const {
+  // Writes the bundle as <root>\<relativeExe> and runs it there, named on the command line as the
+  // invocation says, with the root as the working folder.
+  InstallRun run(const std::string& bundle, const std::string& arguments = "",
+                 Invocation invocation = Invocation::Absolute, const std::string& relativeExe = "bundled.exe") const {
     const fs::path exe = root_ / relativeExe;
     fs::create_directories(exe.parent_path());
     writeWholeFile(exe, bundle);
     const std::set<fs::path> logsBefore = logFiles();
     const std::string exeWindows = windowsPathOf(exe.string());
-    const std::string first = relative ? relativeExe : "\"" + exeWindows + "\"";
+    std::string first = "\"" + exeWindows + "\"";
+    if (invocation == Invocation::Relative) first = relativeExe;
+    if (invocation == Invocation::ForwardSlashes) std::replace(first.begin(), first.end(), '\\', '/');
     ScopedEnvironment env({{"APPDATA", windowsPathOf(appData_.string())}});
     InstallRun run;
     SplashSearch search;
@@ -439,25 +449,40 @@ TEST(OfflineInstall, SilentRunInstallsAndLaunchesWithoutSplash) {
   EXPECT_EQ(lastValue(record, "arg[2]="), "/S") << "the launcher's own arguments follow the launch file's";
 }
 
-TEST(OfflineInstall, LauncherStartedThroughARelativePathRecordsItsAbsolutePath) {
+TEST(OfflineInstall, LauncherRecordsItsAbsolutePathHoweverItIsNamed) {
   TempFolder folder;
   const Machine machine(folder.path());
   installGu(machine.master(), "700");
   installJre(machine.master(), "TestJRE", "3");
   installApp(machine.master(), "Sample", "5");
-  const InstallRun run = machine.run(bundleWith({}), "", true, "sub\\bundled.exe");
-  EXPECT_EQ(run.result.exitCode, 0u) << run.result.output;
+  const std::string bundle = bundleWith({});
   const std::string absolute = folder.launcherPath("sub\\bundled.exe");
-  // Logged before the run log opens: standard output only.
-  const std::string& out = run.result.output;
-  EXPECT_TRUE(has(out, "[Extractor] The absolute wrapper path is " + absolute + "\n")) << out;
-  EXPECT_TRUE(has(out, "[Extractor] The executable name is sub\\bundled.exe\n")) << out;
-  EXPECT_TRUE(has(run.log, "[Extractor] Running without extraction now\n")) << run.log;
+  std::string forward = absolute;
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  const struct {
+    Invocation invocation;
+    std::string name;     // argv[0] as the launcher sees it
+    std::string absolute; // what it records
+  } rows[] = {
+      {Invocation::Relative, "sub\\bundled.exe", absolute},
+      {Invocation::ForwardSlashes, forward, forward},
+  };
+  size_t mains = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const InstallRun run = machine.run(bundle, "", row.invocation, "sub\\bundled.exe");
+    EXPECT_EQ(run.result.exitCode, 0u) << run.result.output;
+    // Logged before the run log opens: standard output only.
+    const std::string& out = run.result.output;
+    EXPECT_TRUE(has(out, "[Extractor] The absolute wrapper path is " + row.absolute + "\n")) << out;
+    EXPECT_TRUE(has(out, "[Extractor] The executable name is " + row.name + "\n")) << out;
+    EXPECT_TRUE(has(run.log, "[Extractor] Running without extraction now\n")) << run.log;
 
-  const SeenLaunch launched = seenLaunch(machine.master() / kJre3);
-  ASSERT_EQ(launched.mains, 1u) << run.result.output;
-  const std::string properties = readWholeFile(launched.propertiesFile);
-  EXPECT_TRUE(has(properties, "kxstat_launched_from_dynprops" + std::string(1, '\0') + absolute)) << properties;
+    const SeenLaunch launched = seenLaunch(machine.master() / kJre3);
+    ASSERT_EQ(launched.mains, ++mains) << run.result.output;
+    const std::string properties = readWholeFile(launched.propertiesFile);
+    EXPECT_TRUE(has(properties, "kxstat_launched_from_dynprops" + std::string(1, '\0') + row.absolute)) << properties;
+  }
 }
 
 TEST(OfflineInstall, JreNameOverrideFileSwitchesTheRuntimeUnlessDashOrEmpty) {
