@@ -206,6 +206,7 @@ int spawnLaunch(const LaunchRequest& request, const LaunchPlan& plan, const std:
   }
   const auto texts = spawnVector(plan, className);
   if (!texts) return refuseLaunch(request, "the class path is longer than a command line can carry");
+  if (texts->size() > kSpawnerTextCapacity) return refuseLaunch(request, "there are more texts than a spawn can pass");
   closeLogFile();
   Spawner spawner = createSpawner();
   setSpawnerExecutable(spawner, texts->front());

@@ -266,6 +266,14 @@ TEST_F(AppLaunch, LaunchesThatCannotBeMadeEndTheRunWithoutStartingAnything) {
   r = launch();
   EXPECT_EQ(r.exitCode, 1u);
   EXPECT_NE(r.output.find("The launch is refused: a class path entry is too long"), std::string::npos) << r.output;
+
+  // Within the launch's own limits, but more than the spawner's slots.
+  file.classPath = LaunchFile().classPath;
+  file.extraArguments = Lines(500, "x");
+  r = launch(0, true);
+  EXPECT_EQ(r.exitCode, 1u);
+  EXPECT_NE(r.output.find("The launch is refused: there are more texts than a spawn can pass"), std::string::npos)
+      << r.output;
   EXPECT_TRUE(jvmRecord().empty());
   EXPECT_FALSE(fs::exists(jre() / "bin" / "MyApp-record.txt"));
 }
