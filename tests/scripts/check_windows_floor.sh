@@ -92,20 +92,19 @@ cat "$work"/*.newest 2>/dev/null | sort -u >"$work/undeclared-newest"
 comm -23 "$work/undeclared7" "$work/undeclared-newest" | sort -u - "$work/newer" >"$work/too-new"
 comm -23 "$work/undeclared-newest" "$work/present" >"$work/undated"
 
-while read -r dll name binary; do
-  if [ "$name" = "<ordinal>" ]; then
-    echo "$binary imports an ordinal of $dll, which cannot be dated"
-    status=1
-  elif grep -qxF "$name" "$work/too-new"; then
-    echo "$binary imports $dll!$name, which is newer than Windows 7: look it up at run time"
-    status=1
-  elif grep -qxF "$name" "$work/undated"; then
-    echo "$binary imports $dll!$name, which no header dates: if Windows 7 SP1 has it, list it as present in $exceptions"
-    status=1
-  fi
-done <"$work/imports"
-
-for binary in "$@"; do
-  echo "$binary: $(awk -v binary="$binary" '$3 == binary' "$work/imports" | wc -l) imports checked"
-done
+awk -v exceptions="$exceptions" '
+  FILENAME == ARGV[1] { tooNew[$1] = 1; next }
+  FILENAME == ARGV[2] { undated[$1] = 1; next }
+  $2 == "<ordinal>" { print $3 " imports an ordinal of " $1 ", which cannot be dated"; bad = 1 }
+  $2 in tooNew { print $3 " imports " $1 "!" $2 ", which is newer than Windows 7: look it up at run time"; bad = 1 }
+  $2 in undated {
+    print $3 " imports " $1 "!" $2 ", which no header dates: if Windows 7 SP1 has it, list it as present in " exceptions
+    bad = 1
+  }
+  { count[$3]++ }
+  END {
+    for (binary in count) print binary ": " count[binary] " imports checked"
+    exit bad
+  }
+' "$work/too-new" "$work/undated" "$work/imports" || status=1
 exit $status
