@@ -34,12 +34,14 @@ on_error() {
 }
 
 # Runs a command and prints how long it took, so cached and uncached timings can be compared.
+# Returns the command's own status, so `timed cmd || die` still stops on a failure.
 timed() {
-  local t0 t1
+  local t0 t1 rc=0
   t0=$(date +%s.%N)
-  "$@"
+  "$@" || rc=$?
   t1=$(date +%s.%N)
   printf '    (%s: %.1f s)\n' "$CURRENT_STEP" "$(echo "$t1 - $t0" | bc)"
+  return "$rc"
 }
 
 # Starts the prefix's wine server detached from our pipes: a server started by ctest or ninja

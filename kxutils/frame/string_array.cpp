@@ -9,10 +9,15 @@ jobjectArray newStringArray(JNIEnv* env, jsize count) {
   return env->NewObjectArray(count, stringClass.get(), nullptr);
 }
 
-void setStringArrayElement(JNIEnv* env, jobjectArray array, jsize index, const char* text) {
+bool setStringArrayElement(JNIEnv* env, jobjectArray array, jsize index, const char* text) {
   traceLog("setStringArrayElement", "Start");
   // Callers fill whole arrays in loops: one local reference per element would pile up.
   const kxjni::LocalRef<jstring> element(env, env->NewStringUTF(text));
-  if (element) env->SetObjectArrayElement(array, index, element.get());
+  bool stored = false;
+  if (element) {
+    env->SetObjectArrayElement(array, index, element.get());
+    stored = !env->ExceptionCheck();
+  }
   traceLog("setStringArrayElement", "End");
+  return stored;
 }

@@ -109,9 +109,13 @@ JNIEXPORT jobjectArray JNICALL Java_ommel_hidden_KXNativeAPI_regGetChildren(JNIE
     const auto children = registryGetChildren(key.path());
     if (children && children->slots <= static_cast<size_t>(std::numeric_limits<jsize>::max()))
       result = newStringArray(env, static_cast<jsize>(children->slots));
-    if (result)
-      for (size_t i = 0; i < children->elements.size(); ++i)
-        setStringArrayElement(env, result, static_cast<jsize>(i), children->elements[i].c_str());
+    for (size_t i = 0; result && i < children->elements.size(); ++i) {
+      if (!setStringArrayElement(env, result, static_cast<jsize>(i), children->elements[i].c_str())) {
+        // Out of memory, with the JVM's error pending for Java: a part of the list is no answer.
+        env->DeleteLocalRef(result);
+        result = nullptr;
+      }
+    }
   }
   traceLog("regGetChildren", "End");
   return result;

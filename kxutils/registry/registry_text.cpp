@@ -56,5 +56,5 @@ std::string registryReadDataText(uint32_t type, const unsigned char* data, size_
 }
 
 std::string registryChildElement(const std::string& name, uint32_t type, const std::string& dataText) {
-  return name + "-|-|-|" + std::to_string(type) + "-|-|-|" + dataText;
+  return name + "-|-|-|" + std::to_string(static_cast<int32_t>(type)) + "-|-|-|" + dataText;
 }

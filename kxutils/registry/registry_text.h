@@ -24,7 +24,8 @@ std::string registryListedDataText(uint32_t type, const unsigned char* data, siz
 // its whole 64-bit signed decimal.
 std::string registryReadDataText(uint32_t type, const unsigned char* data, size_t size);
 
-// "<name>-|-|-|<type>-|-|-|<data text>", one element of a key's children list.
+// "<name>-|-|-|<type>-|-|-|<data text>", one element of a key's children list; the type in signed
+// decimal, as Java reads it back into an int.
 std::string registryChildElement(const std::string& name, uint32_t type, const std::string& dataText);
 
 // Separates a key's sub-keys from its values in the children list.

@@ -15,7 +15,6 @@ namespace {
 
 constexpr UINT kApplyProgressMessage = WM_APP + 1;
 constexpr UINT_PTR kMarqueeTimer = 100;
-constexpr UINT kMarqueeIntervalMs = 30;
 
 // One per process. The lock guards everything below it: the progress comes from any thread, the
 // picture from the start-up thread, the paint from the splash thread.
@@ -26,11 +25,12 @@ struct ImageSplash {
   int border = 0;       // for the next back buffer
   int bufferBorder = 0; // the one the back buffer was made for, which the window and paint follow
   int progress = kNoProgress;
-  int marqueeOffset = 0;
+  DWORD marqueeStart = 0; // tick count when the stripes started to move
   HWND window = nullptr;
   SplashSize framed;                // W x H of the window's picture part
   Gdiplus::GpBitmap* tiles[3] = {}; // owned by the splash thread, by StripTile
   bool applyPending = false;        // one progress message in the queue is enough
+  bool marqueeRunning = false;      // the splash thread's own: the animation timer is set
   SplashThread thread;
   // The picture's pixels while GDI+ is shut down, so the picture lives on for the process.
   std::vector<uint32_t> keptPixels;
@@ -138,8 +138,10 @@ void paintLocked(ImageSplash& s, HWND window) {
   }
   gdip::GdipDrawImageRectI(g, s.picture.get(), s.bufferBorder, s.bufferBorder, picture.width, picture.height);
 
-  if (s.progress == kMarqueeProgress) s.marqueeOffset = nextMarqueeOffset(s.marqueeOffset);
-  for (const TilePlacement& t : progressStripTiles(s.progress, framed.width, s.marqueeOffset)) {
+  // The clock moves the stripes, not the paints: progress reported every few milliseconds repaints
+  // often but must not speed them up.
+  const int marqueeOffset = s.progress == kMarqueeProgress ? marqueeOffsetAfter(GetTickCount() - s.marqueeStart) : 0;
+  for (const TilePlacement& t : progressStripTiles(s.progress, framed.width, marqueeOffset)) {
     Gdiplus::GpBitmap* tile = s.tiles[static_cast<int>(t.tile)];
     if (tile) {
       gdip::GdipDrawImagePointRectI(g, tile, t.x, framed.height, t.sourceX, 0, t.width, kProgressStripHeight,
@@ -182,10 +184,17 @@ void applyProgress(HWND window) {
     SetWindowPos(window, nullptr, 0, 0, framed.width, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   }
-  if (progress == kMarqueeProgress) {
-    SetTimer(window, kMarqueeTimer, kMarqueeIntervalMs, nullptr);
-  } else {
+  // The timer only repaints; a running one is left alone, since setting it again restarts its
+  // interval and a caller reporting more often than that would keep it from ever firing.
+  if (progress == kMarqueeProgress && !s.marqueeRunning) {
+    {
+      WaitLockHold hold(s.lock);
+      s.marqueeStart = GetTickCount();
+    }
+    s.marqueeRunning = SetTimer(window, kMarqueeTimer, kMarqueeStepMs, nullptr) != 0;
+  } else if (progress != kMarqueeProgress && s.marqueeRunning) {
     KillTimer(window, kMarqueeTimer);
+    s.marqueeRunning = false;
   }
   paint(window);
 }
@@ -234,6 +243,7 @@ DWORD WINAPI imageSplashThread(void* parameter) {
     s.applyPending = false;
   }
   KillTimer(window, kMarqueeTimer);
+  s.marqueeRunning = false;
   DestroyWindow(window);
   return 0;
 }

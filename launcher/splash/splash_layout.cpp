@@ -25,6 +25,10 @@ int nextMarqueeOffset(int offset) {
   return next > kMarqueePeriod ? 0 : next;
 }
 
+int marqueeOffsetAfter(unsigned elapsedMs) {
+  return static_cast<int>(elapsedMs / kMarqueeStepMs % (kMarqueePeriod + 1));
+}
+
 int progressBoundary(int progress, int stripWidth) {
   // 64-bit product: a very wide virtual screen times 100 still fits.
   return progress >= 100 ? stripWidth : static_cast<int>(static_cast<long long>(stripWidth) * progress / 100);

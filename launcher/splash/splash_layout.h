@@ -8,6 +8,7 @@ constexpr int kNoProgress = -100;    // no strip: the window is as tall as the f
 constexpr int kMarqueeProgress = -1; // working, amount unknown: moving stripes
 constexpr int kProgressStripHeight = 18;
 constexpr int kMarqueePeriod = 10; // the marquee tile's width, so stripes repeat seamlessly
+constexpr int kMarqueeStepMs = 30; // the marquee moves one step per 30 ms
 constexpr int kPlainSplashWidth = 300;
 constexpr int kPlainSplashHeight = 30;
 
@@ -41,8 +42,12 @@ int splashWindowHeight(SplashSize framed, int progress);
 // Top-left corner that centres a window of this size on the area (integer halves).
 SplashPoint centredOn(const SplashRect& area, SplashSize size);
 
-// The marquee moves one pixel per paint and wraps after the period: 0, 1, ..., 10, 0, ...
+// The marquee moves one pixel per step and wraps after the period: 0, 1, ..., 10, 0, ...
 int nextMarqueeOffset(int offset);
+
+// The offset once the marquee has run for elapsedMs: one step per kMarqueeStepMs from offset 0, so
+// the stripes keep their pace however often the window is painted.
+int marqueeOffsetAfter(unsigned elapsedMs);
 
 enum class StripTile { Done, Remaining, Marquee };
 

@@ -3,6 +3,7 @@
 #include "jni_host_model.h"
 #include "modified_utf8.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -149,6 +150,17 @@ struct Call {
   }
 
   void throwNew(const char* className, const std::string& message) { impl.throwNew(thread, className, message); }
+
+  // False, with OutOfMemoryError pending, once the heap has run out (Host::runOutOfMemoryAfter).
+  bool heapHasRoom() {
+    if (!ok) return false;
+    if (impl.allocationsLeft == 0) {
+      throwNew("java/lang/OutOfMemoryError", "Java heap space");
+      return false;
+    }
+    if (impl.allocationsLeft != static_cast<std::size_t>(-1)) --impl.allocationsLeft;
+    return true;
+  }
 };
 
 // ---- type traits for the typed families ----------------------------------------------------------
@@ -335,7 +347,7 @@ jvalue run(Call& c, Method* method, Object* self, std::vector<jvalue>& args) {
     return jvalue{};
   }
   const std::size_t depth = c.thread->frames.size();
-  c.thread->frames.emplace_back();
+  c.impl.pushFrame(c.thread, FrameKind::Method, method->owner);
   jobject selfRef = c.local(self);
   MethodBody body = method->body;
   c.lock.unlock();
@@ -394,6 +406,7 @@ jvalue invoke(Call& c, Dispatch dispatch, jobject object, jclass clazz, jmethodI
       c.fault("cannot construct " + cls->name);
       return jvalue{};
     }
+    if (!c.heapHasRoom()) return jvalue{};
     Object* made = c.impl.allocate(cls, Kind::Plain);
     run(c, method, made, values);
     jvalue result{};
@@ -578,6 +591,7 @@ jobject JNICALL AllocObject(JNIEnv* env, jclass clazz) {
     c.fault("cannot allocate " + cls->name);
     return nullptr;
   }
+  if (!c.heapHasRoom()) return nullptr;
   return c.local(c.impl.allocate(cls, Kind::Plain));
 }
 
@@ -594,6 +608,7 @@ jclass JNICALL FindClass(JNIEnv* env, const char* name) {
   if (!c.ok) return nullptr;
   // A dotted name is not a class name to the JVM.
   Class* cls = std::strchr(name, '.') ? nullptr : c.impl.classNamed(name);
+  if (cls && !c.impl.visibleTo(c.thread, cls)) cls = nullptr;
   if (c.impl.findClassObserver) c.impl.findClassObserver(name, cls != nullptr);
   if (!cls) {
     c.throwNew("java/lang/NoClassDefFoundError", name);
@@ -701,14 +716,14 @@ jint JNICALL PushLocalFrame(JNIEnv* env, jint capacity) {
   Call c(env, "PushLocalFrame", WithException);
   if (c.ok && capacity < 0) c.fault("negative capacity");
   if (!c.ok) return JNI_ERR;
-  c.thread->frames.emplace_back();
+  c.impl.pushFrame(c.thread, FrameKind::Pushed);
   return JNI_OK;
 }
 
 jobject JNICALL PopLocalFrame(JNIEnv* env, jobject result) {
   Call c(env, "PopLocalFrame", WithException);
   Object* kept = c.object(result, "the result");
-  if (c.ok && c.thread->frames.size() < 2) c.fault("no frame pushed by PushLocalFrame");
+  if (c.ok && c.thread->frames.back().kind != FrameKind::Pushed) c.fault("no frame pushed by PushLocalFrame");
   if (!c.ok) return nullptr;
   c.impl.popFrame(c.thread);
   return c.local(kept);
@@ -851,7 +866,7 @@ void release(Call& c, Object* source, const void* buffer, jint mode, bool critic
 jstring JNICALL NewString(JNIEnv* env, const jchar* chars, jsize length) {
   Call c(env, "NewString");
   if (c.ok && (length < 0 || (!chars && length > 0))) c.fault("bad characters or length");
-  if (!c.ok) return nullptr;
+  if (!c.heapHasRoom()) return nullptr;
   std::u16string text(static_cast<std::size_t>(length), u'\0');
   if (length) std::memcpy(&text[0], chars, static_cast<std::size_t>(length) * sizeof(jchar));
   return static_cast<jstring>(c.local(c.impl.newString(text)));
@@ -868,9 +883,9 @@ const jchar* JNICALL GetStringChars(JNIEnv* env, jstring string, jboolean* isCop
   Object* s = c.string(string);
   if (!c.ok) return nullptr;
   if (isCopy) *isCopy = JNI_TRUE;
-  std::u16string copy = s->text + u'\0';
+  // Exactly the string's characters, with no terminator after them, as a JVM hands them out.
   return static_cast<const jchar*>(
-      acquire(c, "GetStringChars", s, 0, false, copy.data(), copy.size() * sizeof(char16_t)));
+      acquire(c, "GetStringChars", s, 0, false, s->text.data(), s->text.size() * sizeof(char16_t)));
 }
 
 void JNICALL ReleaseStringChars(JNIEnv* env, jstring string, const jchar* chars) {
@@ -881,7 +896,7 @@ void JNICALL ReleaseStringChars(JNIEnv* env, jstring string, const jchar* chars)
 
 jstring JNICALL NewStringUTF(JNIEnv* env, const char* bytes) {
   Call c(env, "NewStringUTF");
-  if (!c.ok || !bytes) return nullptr;
+  if (!c.ok || !bytes || !c.heapHasRoom()) return nullptr;
   return static_cast<jstring>(c.local(c.impl.newString(decodeModifiedUtf8(bytes))));
 }
 
@@ -936,9 +951,8 @@ const jchar* JNICALL GetStringCritical(JNIEnv* env, jstring string, jboolean* is
   Object* s = c.string(string);
   if (!c.ok) return nullptr;
   if (isCopy) *isCopy = JNI_TRUE;
-  std::u16string copy = s->text + u'\0';
   return static_cast<const jchar*>(
-      acquire(c, "GetStringCritical", s, 0, true, copy.data(), copy.size() * sizeof(char16_t)));
+      acquire(c, "GetStringCritical", s, 0, true, s->text.data(), s->text.size() * sizeof(char16_t)));
 }
 
 void JNICALL ReleaseStringCritical(JNIEnv* env, jstring string, const jchar* chars) {
@@ -966,6 +980,7 @@ jobjectArray JNICALL NewObjectArray(JNIEnv* env, jsize length, jclass elementCla
     c.fault("initial element " + c.impl.describe(init) + " is not a " + cls->name);
     return nullptr;
   }
+  if (!c.heapHasRoom()) return nullptr;
   Object* array = c.impl.newObjectArray(cls, static_cast<std::size_t>(length));
   for (Object*& element : array->elements) element = init;
   return static_cast<jobjectArray>(c.local(array));
@@ -1008,6 +1023,7 @@ template <typename T, typename A> A JNICALL newArray(JNIEnv* env, jsize length) 
     c.throwNew("java/lang/NegativeArraySizeException", std::to_string(length));
     return nullptr;
   }
+  if (!c.heapHasRoom()) return nullptr;
   return static_cast<A>(c.local(c.impl.newPrimitiveArray(Type<T>::sig, static_cast<std::size_t>(length))));
 }
 
@@ -1163,6 +1179,10 @@ jint JNICALL DetachCurrentThread(JavaVM* vm) {
     impl.fault("DetachCurrentThread: called inside a critical region");
     return JNI_ERR;
   }
+  if (impl.inJavaOrNativeCode(thread)) {
+    impl.fault("DetachCurrentThread: called while a Java or native method runs on the thread");
+    return JNI_ERR;
+  }
   impl.detach(thread);
   return JNI_OK;
 }
@@ -1299,6 +1319,39 @@ JNIInvokeInterface_ makeInvokeInterface() {
 }
 
 } // namespace
+
+// ---- native methods called as a JVM calls them (callNative) ---------------------------------------
+
+bool Host::enterNativeMethod(JNIEnv* env) {
+  // Java code only runs, and so only calls a native method, outside critical regions and with no
+  // exception pending.
+  Call c(env, "a native method call");
+  if (c.ok) c.impl.pushFrame(c.thread, FrameKind::Native);
+  return c.ok;
+}
+
+jobject Host::nativeArgument(JNIEnv* env, jobject ref) {
+  Call c(env, "a native method's argument");
+  Object* target = c.object(ref, "the argument");
+  return c.ok ? c.local(target) : nullptr;
+}
+
+jobject Host::leaveNativeMethod(JNIEnv* env, jobject result) {
+  Call c(env, "a native method's return", InCritical | WithException);
+  if (!c.ok) return nullptr;
+  auto native = std::find_if(c.thread->frames.rbegin(), c.thread->frames.rend(),
+                             [](const Frame& frame) { return frame.kind == FrameKind::Native; });
+  if (native == c.thread->frames.rend()) {
+    c.fault("no native method runs on this thread");
+    return nullptr;
+  }
+  if (c.thread->criticalDepth > 0) c.fault("returned inside a critical region");
+  Object* returned = c.object(result, "the result");
+  // The JVM frees every local reference of the call, those of frames it pushed and left included.
+  const std::size_t depth = static_cast<std::size_t>(c.thread->frames.rend() - native) - 1;
+  while (c.thread->frames.size() > depth) c.impl.popFrame(c.thread);
+  return c.local(returned);
+}
 
 const JNINativeInterface_* nativeInterface() {
   static const JNINativeInterface_ table = makeNativeInterface();

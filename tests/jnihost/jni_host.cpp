@@ -150,7 +150,7 @@ Host::Impl::Impl(Host* owner) : host(owner), faultHandler(defaultFaultHandler) {
     for (int i = 0; i < 4; ++i) env->SetIntField(self, env->GetFieldID(cls, names[i], "I"), a[i].i);
     return noValue();
   });
-  attach("main", false);
+  attach("main", false)->madeTheVm = true;
 }
 
 void Host::Impl::fault(const std::string& message) {
@@ -187,6 +187,7 @@ Class* Host::Impl::classNamed(const std::string& name) {
   Class* cls = define(name, classes["java/lang/Object"].get());
   cls->arrayOf = element[0];
   cls->elementClass = elementClass;
+  cls->application = elementClass && elementClass->application;
   return cls;
 }
 
@@ -333,7 +334,7 @@ jobject Host::Impl::newLocal(Thread* thread, Object* object) {
   Ref* raw = ref.get();
   refs.push_back(std::move(ref));
   knownRefs.insert(raw);
-  thread->frames.back().push_back(raw);
+  thread->frames.back().refs.push_back(raw);
   if (++thread->liveLocals > thread->peakLocals) thread->peakLocals = thread->liveLocals;
   return reinterpret_cast<jobject>(raw);
 }
@@ -350,13 +351,38 @@ jobject Host::Impl::newGlobal(Object* object, RefKind kind) {
   return reinterpret_cast<jobject>(raw);
 }
 
+void Host::Impl::pushFrame(Thread* thread, FrameKind kind, const Class* codeOf) {
+  thread->frames.emplace_back();
+  thread->frames.back().kind = kind;
+  thread->frames.back().codeOf = codeOf;
+}
+
 void Host::Impl::popFrame(Thread* thread) {
-  for (Ref* ref : thread->frames.back()) {
+  for (Ref* ref : thread->frames.back().refs) {
     if (ref->deleted) continue;
     ref->deleted = true;
     --thread->liveLocals;
   }
   thread->frames.pop_back();
+}
+
+bool Host::Impl::inJavaOrNativeCode(const Thread* thread) const {
+  for (const Frame& frame : thread->frames)
+    if (frame.kind == FrameKind::Native || frame.kind == FrameKind::Method) return true;
+  return false;
+}
+
+// FindClass asks the class loader of the code that runs: a native method's class (the libraries'
+// natives all belong to application classes) or the Java method's class. With neither on the
+// thread, a thread attached through the invocation interface gets the system class loader, which
+// knows the JVM's own classes and the class path but not the classes of the application's loader.
+bool Host::Impl::visibleTo(const Thread* thread, const Class* cls) const {
+  if (!cls->application) return true;
+  for (auto frame = thread->frames.rbegin(); frame != thread->frames.rend(); ++frame) {
+    if (frame->kind == FrameKind::Native) return true;
+    if (frame->kind == FrameKind::Method) return frame->codeOf && frame->codeOf->application;
+  }
+  return thread->madeTheVm;
 }
 
 void Host::Impl::throwNew(Thread* thread, const char* className, const std::string& message) {
@@ -461,17 +487,33 @@ jvalue slotValue(Host::Impl& impl, Thread* thread, const Slot* slot) {
 
 } // namespace
 
-void Host::defineClass(const std::string& name, const std::string& superName) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (impl_->classes.count(name)) {
-    impl_->fault("defineClass: " + name + " is already defined");
+namespace {
+
+void defineTestClass(Host::Impl& impl, const std::string& name, const std::string& superName, bool application,
+                     const char* what) {
+  if (impl.classes.count(name)) {
+    impl.fault(std::string(what) + ": " + name + " is already defined");
     return;
   }
   if (name.empty() || name[0] == '[' || name.find('.') != std::string::npos) {
-    impl_->fault("defineClass: " + name + " is not a slash-form class name");
+    impl.fault(std::string(what) + ": " + name + " is not a slash-form class name");
     return;
   }
-  if (Class* super = requireClass(*impl_, superName, "defineClass")) impl_->define(name, super);
+  if (Class* super = requireClass(impl, superName, what)) impl.define(name, super)->application = application;
+}
+
+} // namespace
+
+void Host::defineClass(const std::string& name, const std::string& superName) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  // Only the JVM itself defines classes in the java packages.
+  const bool application = name.compare(0, 5, "java/") != 0;
+  defineTestClass(*impl_, name, superName, application, "defineClass");
+}
+
+void Host::defineSystemClass(const std::string& name, const std::string& superName) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  defineTestClass(*impl_, name, superName, false, "defineSystemClass");
 }
 
 bool Host::hasClass(const std::string& name) const {
@@ -682,6 +724,11 @@ bool Host::destroyed() const {
   return impl_->destroyed;
 }
 
+void Host::runOutOfMemoryAfter(std::size_t allocations) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->allocationsLeft = allocations;
+}
+
 void Host::onFindClass(std::function<void(const std::string&, bool)> observer) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->findClassObserver = std::move(observer);
@@ -692,7 +739,24 @@ void Host::onDestroy(std::function<void()> observer) {
   impl_->destroyObserver = std::move(observer);
 }
 
-Host& hostOf(JavaVM* vm) { return *reinterpret_cast<HostVm*>(vm)->impl->host; }
-Host& hostOf(JNIEnv* env) { return *implOf(env).host; }
+Host& hostOf(JavaVM* vm) {
+  auto* hv = reinterpret_cast<HostVm*>(vm);
+  if (!vm || hv->magic != kVmMagic) {
+    std::fprintf(stderr, "JNI host: hostOf called with a JavaVM the host did not make\n");
+    std::fflush(stderr);
+    std::abort();
+  }
+  return *hv->impl->host;
+}
+
+Host& hostOf(JNIEnv* env) {
+  auto* he = reinterpret_cast<HostEnv*>(env);
+  if (!env || he->magic != kEnvMagic) {
+    std::fprintf(stderr, "JNI host: hostOf called with a JNIEnv the host did not make\n");
+    std::fflush(stderr);
+    std::abort();
+  }
+  return *he->impl->host;
+}
 
 } // namespace jnihost

@@ -9,8 +9,15 @@
 //   });
 //   JNIEnv* env = host.env();
 //   jobject listener = host.newObject("com/x/Listener");
-//   Java_com_x_Native_install(env, nullptr, listener);   // the library under test
+//   jnihost::NativeMethod<Install> install(lookedUpExport);  // or jnihost::callNative(export, env, ...)
+//   install(env, nullptr, listener);                     // called as a JVM calls a native method
 //   EXPECT_TRUE(host.outstandingAcquisitions().empty()); // every string and array released
+//
+// As in a JVM: a native method called through callNative or NativeMethod gets a frame of local
+// references of its own, freed when it returns (its object result comes back as a local reference of
+// the caller); FindClass on a thread attached through AttachCurrentThread, outside any native or Java
+// method, uses the system class loader and does not find the application's classes; the UTF-16
+// characters of a string (GetStringChars, GetStringCritical) have no terminator.
 //
 // Faults of the code under test (a field ID used with the wrong type, a buffer released twice, a
 // deleted reference used, a JNI call inside a critical region or with an exception pending, a JNIEnv
@@ -28,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace jnihost {
@@ -115,7 +123,11 @@ public:
   // java/lang/Throwable with the usual exceptions, java/awt/Point (int x, y) and java/awt/Rectangle
   // (int x, y, width, height). Array classes ("[I", "[Ljava/lang/String;") exist on demand.
   // A defined class has a no-op constructor "<init>" "()V"; add others as methods named "<init>".
+  // defineClass makes an application class, loaded by the application's own class loader (classes
+  // of the java packages are the JVM's own); defineSystemClass one on the class path, which the
+  // system class loader finds too.
   void defineClass(const std::string& name, const std::string& superName = "java/lang/Object");
+  void defineSystemClass(const std::string& name, const std::string& superName = "java/lang/Object");
   bool hasClass(const std::string& name) const;
   void addField(const std::string& className, const std::string& name, const std::string& signature);
   void addStaticField(const std::string& className, const std::string& name, const std::string& signature);
@@ -160,6 +172,19 @@ public:
   // Called by DestroyJavaVM once the other non-daemon threads have detached.
   void onDestroy(std::function<void()> observer);
 
+  // The heap runs out after this many more objects made through JNI (strings, arrays, objects): each
+  // later one fails with OutOfMemoryError pending. The largest size_t, the default, means never.
+  void runOutOfMemoryAfter(std::size_t allocations);
+
+  // A native method's call as the JVM frames it; callNative below uses them. Entering needs the
+  // calling thread's env with no exception pending and no critical region open (false, after a
+  // fault, when not); nativeArgument makes an argument reference the method's own; leaving frees the
+  // method's local references and answers its result as a local reference of the caller (the result
+  // is kept even when an exception is pending, so a test sees what the method returned).
+  bool enterNativeMethod(JNIEnv* env);
+  jobject nativeArgument(JNIEnv* env, jobject ref);
+  jobject leaveNativeMethod(JNIEnv* env, jobject result);
+
   struct Impl;
 
 private:
@@ -169,6 +194,59 @@ private:
 // The host behind a JavaVM or JNIEnv it made.
 Host& hostOf(JavaVM* vm);
 Host& hostOf(JNIEnv* env);
+
+namespace detail {
+
+template <typename T> constexpr bool isReference = std::is_pointer_v<T>&& std::is_convertible_v<T, jobject>;
+
+template <typename T> T nativeArgument(Host& host, JNIEnv* env, T argument) {
+  if constexpr (isReference<T>)
+    return static_cast<T>(host.nativeArgument(env, argument));
+  else
+    return argument;
+}
+
+} // namespace detail
+
+// Calls a library's native method (an export looked up by its JNI name) as a JVM does: in a local
+// frame of its own, with its reference arguments as its own local references. A null env calls it
+// directly, for exports that never touch the environment. When the call may not happen (an exception
+// pending, say), the fault is reported and the result is zero or null.
+template <typename Function, typename... Args>
+auto callNative(Function function, JNIEnv* env, Args... args) -> decltype(function(env, args...)) {
+  using Result = decltype(function(env, args...));
+  if (!env) return function(env, args...);
+  Host& host = hostOf(env);
+  if (!host.enterNativeMethod(env)) return Result();
+  if constexpr (std::is_void_v<Result>) {
+    function(env, detail::nativeArgument(host, env, args)...);
+    host.leaveNativeMethod(env, nullptr);
+  } else if constexpr (detail::isReference<Result>) {
+    const Result result = function(env, detail::nativeArgument(host, env, args)...);
+    return static_cast<Result>(host.leaveNativeMethod(env, result));
+  } else {
+    const Result result = function(env, detail::nativeArgument(host, env, args)...);
+    host.leaveNativeMethod(env, nullptr);
+    return result;
+  }
+}
+
+// A looked-up native method that is always called through callNative. Null when the export is
+// missing.
+template <typename Function> class NativeMethod {
+public:
+  NativeMethod(Function function = nullptr) : function_(function) {}
+
+  template <typename... Args> auto operator()(JNIEnv* env, Args... args) const {
+    return callNative(function_, env, args...);
+  }
+  explicit operator bool() const { return function_ != nullptr; }
+  friend bool operator==(const NativeMethod& method, std::nullptr_t) { return !method.function_; }
+  friend bool operator!=(const NativeMethod& method, std::nullptr_t) { return method.function_ != nullptr; }
+
+private:
+  Function function_;
+};
 
 } // namespace jnihost
 

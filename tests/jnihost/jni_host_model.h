@@ -45,6 +45,7 @@ struct Method {
 struct Class {
   std::string name;
   Class* super = nullptr;
+  bool application = false; // loaded by the application's own class loader, not the system class loader
   Object* mirror = nullptr; // the java/lang/Class object
   std::vector<std::unique_ptr<Field>> fields;
   std::vector<std::unique_ptr<Method>> methods;
@@ -90,11 +91,22 @@ struct HostVm {
   Host::Impl* impl;
 };
 
+// A frame of local references. The thread's own frame lies at the bottom; a native method called
+// through callNative, a method body run by the host and PushLocalFrame each add one on top.
+enum class FrameKind { Thread, Native, Method, Pushed };
+
+struct Frame {
+  FrameKind kind = FrameKind::Thread;
+  const Class* codeOf = nullptr; // Method: the class whose code runs in the frame
+  std::vector<Ref*> refs;
+};
+
 struct Thread {
   HostEnv env{};
   ThreadRecord record;
   bool attached = true;
-  std::vector<std::vector<Ref*>> frames;
+  bool madeTheVm = false; // the thread that made the host, playing the application's own code
+  std::vector<Frame> frames;
   std::size_t liveLocals = 0;
   std::size_t peakLocals = 0;
   Object* pendingException = nullptr;
@@ -142,6 +154,7 @@ struct Host::Impl {
   std::function<void(const std::string&, bool)> findClassObserver;
   std::function<void()> destroyObserver;
   bool destroyed = false;
+  std::size_t allocationsLeft = static_cast<std::size_t>(-1); // before the heap runs out
 
   // Everything below expects the mutex held.
   void fault(const std::string& message);
@@ -163,7 +176,10 @@ struct Host::Impl {
   void detach(Thread* thread);
   jobject newLocal(Thread* thread, Object* object);
   jobject newGlobal(Object* object, RefKind kind);
+  void pushFrame(Thread* thread, FrameKind kind, const Class* codeOf = nullptr);
   void popFrame(Thread* thread);
+  bool inJavaOrNativeCode(const Thread* thread) const;          // a native or Java method runs on the thread
+  bool visibleTo(const Thread* thread, const Class* cls) const; // what FindClass may find there
 
   void throwNew(Thread* thread, const char* className, const std::string& message);
   std::string describe(const Object* object);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -19,8 +20,12 @@ protected:
   }
 
   // True when exactly one fault was reported and it contains every part.
-  ::testing::AssertionResult faultedOnce(std::initializer_list<const char*> parts) {
-    if (caught.size() != 1) return ::testing::AssertionFailure() << caught.size() << " faults";
+  ::testing::AssertionResult faultedOnce(const std::vector<const char*>& parts) {
+    if (caught.size() != 1) {
+      ::testing::AssertionResult failure = ::testing::AssertionFailure() << caught.size() << " faults";
+      for (const std::string& fault : caught) failure << "\n  " << fault;
+      return failure;
+    }
     for (const char* part : parts)
       if (caught[0].find(part) == std::string::npos) return ::testing::AssertionFailure() << caught[0];
     caught.clear();
@@ -471,6 +476,212 @@ TEST_F(JniHostTest, LocalAndGlobalReferencesAreCountedAndChecked) {
 
   env->DeleteGlobalRef(global);
   EXPECT_EQ(host.globalReferenceCount(), 0u);
+  EXPECT_TRUE(caught.empty());
+}
+
+// ---- native methods -----------------------------------------------------------------------------
+
+// A native method as a library exports it: a function of the environment, the class and arguments.
+using Native = std::function<jobject(JNIEnv*, jclass, jobject)>;
+
+TEST_F(JniHostTest, NativeMethodsHaveLocalReferencesOfTheirOwnForOneCall) {
+  jstring argument = host.newString("argument");
+  jobject kept = nullptr;
+  const Native native = [&](JNIEnv* e, jclass, jobject arg) -> jobject {
+    e->NewStringUTF("temporary");
+    kept = e->NewStringUTF("kept in a static");
+    e->DeleteLocalRef(arg); // the method's own reference to its argument
+    e->PushLocalFrame(4);   // left pushed: the JVM frees it with the call
+    e->NewStringUTF("in a frame never popped");
+    return e->NewStringUTF("result");
+  };
+  const std::size_t before = host.localReferenceCount();
+  const jobject result = jnihost::callNative(native, env, nullptr, argument);
+  EXPECT_EQ(host.stringText(static_cast<jstring>(result)), "result");
+  EXPECT_EQ(host.localReferenceCount(), before + 1) << "only the result stays";
+  EXPECT_EQ(host.stringText(argument), "argument") << "the caller's reference outlives the call";
+  EXPECT_TRUE(caught.empty());
+
+  // A reference kept from one call is gone in the next, as in a JVM.
+  const Native usesKept = [&](JNIEnv* e, jclass, jobject) -> jobject {
+    e->GetStringLength(static_cast<jstring>(kept));
+    return nullptr;
+  };
+  EXPECT_EQ(jnihost::callNative(usesKept, env, nullptr, nullptr), nullptr);
+  EXPECT_TRUE(faultedOnce({"GetStringLength", "deleted reference", "kept in a static"}));
+  EXPECT_EQ(host.localReferenceCount(), before + 1);
+
+  // Globals and primitive results pass through.
+  const jobject global = env->NewGlobalRef(argument);
+  const auto returnsGlobal = [&](JNIEnv*, jclass) -> jobject { return global; };
+  EXPECT_TRUE(env->IsSameObject(jnihost::callNative(returnsGlobal, env, nullptr), global));
+  EXPECT_EQ(jnihost::callNative([](JNIEnv*, jclass, jint x) { return x + 1; }, env, nullptr, 41), 42);
+  env->DeleteGlobalRef(global);
+  EXPECT_TRUE(caught.empty());
+}
+
+// Breaches a JVM does not forgive at a native method's border; each is one fault, and the thread
+// goes on with its own frame as before.
+TEST_F(JniHostTest, NativeMethodMisuseIsCaught) {
+  jintArray array = env->NewIntArray(2);
+  jclass illegalState = env->FindClass("java/lang/IllegalStateException");
+  void* leftOpen = nullptr;
+  bool called = false;
+  struct Case {
+    const char* name;
+    bool exceptionBefore;
+    Native body;
+    std::vector<const char*> fault;
+  };
+  const std::vector<Case> cases = {
+      {"returns inside a critical region",
+       false,
+       [&](JNIEnv* e, jclass, jobject) -> jobject {
+         leftOpen = e->GetPrimitiveArrayCritical(array, nullptr);
+         return nullptr;
+       },
+       {"return", "inside a critical region"}},
+      {"pops a frame it did not push",
+       false,
+       [](JNIEnv* e, jclass, jobject) { return e->PopLocalFrame(nullptr); },
+       {"PopLocalFrame", "no frame pushed"}},
+      {"detaches its own thread",
+       false,
+       [&](JNIEnv*, jclass, jobject) -> jobject {
+         EXPECT_EQ(host.vm()->DetachCurrentThread(), JNI_ERR);
+         return nullptr;
+       },
+       {"DetachCurrentThread", "native method runs"}},
+      {"returns a reference it deleted",
+       false,
+       [](JNIEnv* e, jclass, jobject) -> jobject {
+         jobject made = e->NewStringUTF("gone");
+         e->DeleteLocalRef(made);
+         return made;
+       },
+       {"the result", "deleted reference"}},
+      {"is called with an exception pending",
+       true,
+       [&](JNIEnv*, jclass, jobject) -> jobject {
+         called = true;
+         return nullptr;
+       },
+       {"native method call", "exception pending"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = host.localReferenceCount();
+    if (c.exceptionBefore) env->ThrowNew(illegalState, "pending");
+    EXPECT_EQ(jnihost::callNative(c.body, env, nullptr, host.newString("argument")), nullptr);
+    EXPECT_TRUE(faultedOnce(c.fault));
+    if (leftOpen) env->ReleasePrimitiveArrayCritical(array, leftOpen, 0);
+    leftOpen = nullptr;
+    env->ExceptionClear();
+    EXPECT_EQ(host.localReferenceCount(), before + 1) << "the argument made for the case";
+  }
+  EXPECT_FALSE(called) << "a JVM runs no native method while an exception is pending";
+  EXPECT_TRUE(host.isAttached(std::this_thread::get_id()));
+  EXPECT_TRUE(host.outstandingAcquisitions().empty());
+  EXPECT_TRUE(caught.empty());
+}
+
+// A thread the library attached itself finds classes with the system class loader unless a native
+// or Java method of the application runs on it; the thread that made the host plays the application.
+TEST_F(JniHostTest, FindClassFollowsTheClassLoaderOfTheRunningCode) {
+  host.defineClass("com/x/App");
+  host.defineSystemClass("com/x/OnClassPath");
+  host.defineClass("java/util/ArrayList");
+  const char* names[] = {"java/lang/String", "java/util/ArrayList", "com/x/OnClassPath", "com/x/App", "[Lcom/x/App;"};
+  // Which of the names are found, in the order above.
+  using Found = std::vector<bool>;
+  const Found everything = {true, true, true, true, true};
+  const Found systemOnly = {true, true, true, false, false};
+  const auto lookUp = [&](JNIEnv* e) {
+    Found found;
+    for (const char* name : names) {
+      jclass cls = e->FindClass(name);
+      found.push_back(cls != nullptr);
+      if (!cls) {
+        EXPECT_EQ(host.pendingExceptionClass(), "java/lang/NoClassDefFoundError");
+        e->ExceptionClear();
+      }
+    }
+    return found;
+  };
+  Found onItsOwn, inNative, inAppMethod, inSystemMethod;
+  host.addStaticMethod("com/x/App", "run", "()V", [&](JNIEnv* e, jobject, const jvalue*) {
+    inAppMethod = lookUp(e);
+    return jnihost::noValue();
+  });
+  host.addStaticMethod("com/x/OnClassPath", "run", "()V", [&](JNIEnv* e, jobject, const jvalue*) {
+    inSystemMethod = lookUp(e);
+    return jnihost::noValue();
+  });
+  // Callbacks reach the classes through global references made while the library was called.
+  const auto app = static_cast<jclass>(env->NewGlobalRef(env->FindClass("com/x/App")));
+  const auto onClassPath = static_cast<jclass>(env->NewGlobalRef(env->FindClass("com/x/OnClassPath")));
+  std::thread library([&] {
+    JNIEnv* e = nullptr;
+    ASSERT_EQ(host.vm()->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr), JNI_OK);
+    onItsOwn = lookUp(e);
+    jnihost::callNative([&](JNIEnv* inner, jclass) { inNative = lookUp(inner); }, e, nullptr);
+    for (jclass cls : {app, onClassPath}) e->CallStaticVoidMethod(cls, e->GetStaticMethodID(cls, "run", "()V"));
+    host.vm()->DetachCurrentThread();
+  });
+  library.join();
+  EXPECT_EQ(onItsOwn, systemOnly);
+  EXPECT_EQ(inNative, everything);
+  EXPECT_EQ(inAppMethod, everything);
+  EXPECT_EQ(inSystemMethod, systemOnly);
+  EXPECT_EQ(lookUp(env), everything);
+  env->DeleteGlobalRef(app);
+  env->DeleteGlobalRef(onClassPath);
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, StringCharactersEndWithoutATerminator) {
+  for (const char* text : {"", "abc"}) {
+    SCOPED_TRACE(text);
+    jstring s = host.newString(text);
+    const jsize length = env->GetStringLength(s);
+    const jchar* chars = env->GetStringChars(s, nullptr);
+    EXPECT_NE(chars[length], 0) << "a JVM gives no terminator after the characters";
+    env->ReleaseStringChars(s, chars);
+    const jchar* critical = env->GetStringCritical(s, nullptr);
+    EXPECT_NE(critical[length], 0);
+    env->ReleaseStringCritical(s, critical);
+  }
+  EXPECT_TRUE(caught.empty());
+}
+
+TEST_F(JniHostTest, HeapRunsOutWhenToldAndEveryAllocationThenFails) {
+  host.defineClass("t/Made");
+  jclass made = env->FindClass("t/Made");
+  jclass stringClass = env->FindClass("java/lang/String");
+  const jchar chars[] = {'a'};
+  struct Case {
+    const char* function;
+    std::function<jobject()> allocate;
+  };
+  const std::vector<Case> cases = {
+      {"NewStringUTF", [&] { return env->NewStringUTF("a"); }},
+      {"NewString", [&] { return env->NewString(chars, 1); }},
+      {"NewObject", [&] { return env->NewObject(made, env->GetMethodID(made, "<init>", "()V")); }},
+      {"AllocObject", [&] { return env->AllocObject(made); }},
+      {"NewObjectArray", [&] { return env->NewObjectArray(1, stringClass, nullptr); }},
+      {"NewIntArray", [&] { return env->NewIntArray(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    host.runOutOfMemoryAfter(1);
+    EXPECT_NE(c.allocate(), nullptr);
+    EXPECT_EQ(c.allocate(), nullptr);
+    EXPECT_EQ(host.pendingExceptionClass(), "java/lang/OutOfMemoryError");
+    env->ExceptionClear();
+    EXPECT_NE(host.newString("the test's own objects are not counted"), nullptr);
+  }
+  host.runOutOfMemoryAfter(static_cast<std::size_t>(-1));
+  EXPECT_NE(env->NewStringUTF("room again"), nullptr);
   EXPECT_TRUE(caught.empty());
 }
 

@@ -1,5 +1,6 @@
 // The built host-services library loaded into a test program, its registry exports looked up by the
-// names a JVM of the program's width asks for, to be called with a JNI host's environment.
+// names a JVM of the program's width asks for, to be called with a JNI host's environment as that JVM
+// calls them (each call in a local frame of its own).
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "jni_export_name.h"
+#include "jni_host.h"
 
 class KxUtilsLibrary {
 public:
@@ -35,8 +37,8 @@ public:
   }
 
   // A method of ommel.hidden.KXNativeAPI whose arguments take argumentBytes on the 32-bit stack;
-  // nullptr when the library is missing or lacks it.
-  template <typename F> F method(const char* name, int argumentBytes) const {
+  // null when the library is missing or lacks it.
+  template <typename F> jnihost::NativeMethod<F> method(const char* name, int argumentBytes) const {
     if (!module_) return nullptr;
     const std::string exported = jniExportName(std::string("Java_ommel_hidden_KXNativeAPI_") + name, argumentBytes);
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, exported.c_str())));
@@ -46,11 +48,11 @@ private:
   HMODULE module_;
 
 public:
-  const RegGet regGet = method<RegGet>("regGet", 20);
-  const RegSet regSet = method<RegSet>("regSet", 28);
-  const RegSetBinary regSetBinary = method<RegSetBinary>("regSetBinary", 32);
-  const RegCreateKey regCreateKey = method<RegCreateKey>("regCreateKey", 16);
-  const RegDeleteKey regDeleteKey = method<RegDeleteKey>("regDeleteKey", 20);
-  const RegDeleteValue regDeleteValue = method<RegDeleteValue>("regDeleteValue", 20);
-  const RegGetChildren regGetChildren = method<RegGetChildren>("regGetChildren", 16);
+  const jnihost::NativeMethod<RegGet> regGet = method<RegGet>("regGet", 20);
+  const jnihost::NativeMethod<RegSet> regSet = method<RegSet>("regSet", 28);
+  const jnihost::NativeMethod<RegSetBinary> regSetBinary = method<RegSetBinary>("regSetBinary", 32);
+  const jnihost::NativeMethod<RegCreateKey> regCreateKey = method<RegCreateKey>("regCreateKey", 16);
+  const jnihost::NativeMethod<RegDeleteKey> regDeleteKey = method<RegDeleteKey>("regDeleteKey", 20);
+  const jnihost::NativeMethod<RegDeleteValue> regDeleteValue = method<RegDeleteValue>("regDeleteValue", 20);
+  const jnihost::NativeMethod<RegGetChildren> regGetChildren = method<RegGetChildren>("regGetChildren", 16);
 };

@@ -257,6 +257,27 @@ TEST_P(RegistryExports, ChildrenListSubKeysTheSeparatorAndValues) {
   EXPECT_EQ(children(subKey), (Elements{"A", "B", "--------------", "blob-|-|-|3-|-|-|", "d-|-|-|4-|-|-|-5",
                                         "q-|-|-|11-|-|-|2", "x-|-|-|1-|-|-|y"}));
   EXPECT_EQ(children(child("B")), (Elements{"deeper", "--------------"}));
+
+  // Types from 0x80000000 up (device-property types) read back as the signed int Java sees.
+  ASSERT_EQ(storeRawValue(GetParam().key, child("B"), "dev", 0xFFFF0012u, {1}), ERROR_SUCCESS);
+  EXPECT_EQ(children(child("B")), (Elements{"deeper", "--------------", "dev-|-|-|-65518-|-|-|"}));
+}
+
+// The JVM runs out of memory while the list is made, at each element in turn: the call stops there
+// (no JNI call with the error pending) and answers null, the JVM's OutOfMemoryError left for Java.
+TEST_P(RegistryExports, ChildrenListStopsWhenTheJvmRunsOutOfMemory) {
+  for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(set(name, name, "REG_SZ"));
+  const size_t allocations = 1 + 4; // the array, then its elements: the separator and three values
+  for (size_t room = 0; room < allocations; ++room) {
+    SCOPED_TRACE(room);
+    host.runOutOfMemoryAfter(room);
+    EXPECT_FALSE(children(subKey).has_value());
+    EXPECT_EQ(host.pendingExceptionClass(), "java/lang/OutOfMemoryError");
+    env->ExceptionClear();
+    ASSERT_TRUE(faults.empty()) << faults.front();
+  }
+  host.runOutOfMemoryAfter(allocations);
+  EXPECT_EQ(children(subKey), (Elements{"--------------", "a-|-|-|1-|-|-|a", "b-|-|-|1-|-|-|b", "c-|-|-|1-|-|-|c"}));
 }
 
 TEST_P(RegistryExports, DeletesValuesAndChildKeysButNotKeysWithSubKeys) {

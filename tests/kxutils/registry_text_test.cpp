@@ -99,5 +99,8 @@ TEST(RegistryText, DataTextStopsAtTheTerminatorOrTheReportedSize) {
 TEST(RegistryText, ChildElementJoinsNameTypeAndData) {
   EXPECT_EQ(registryChildElement("x", 1, "y"), "x-|-|-|1-|-|-|y");
   EXPECT_EQ(registryChildElement("blob", 3, ""), "blob-|-|-|3-|-|-|");
+  // The type is printed as a signed number: device-property types lie above 0x80000000.
+  EXPECT_EQ(registryChildElement("dev", 0xFFFF0012u, ""), "dev-|-|-|-65518-|-|-|");
+  EXPECT_EQ(registryChildElement("top", 0x80000000u, ""), "top-|-|-|-2147483648-|-|-|");
   EXPECT_EQ(std::string(kRegistryChildrenSeparator), "--------------");
 }

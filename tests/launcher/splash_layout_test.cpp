@@ -54,6 +54,16 @@ TEST(SplashStrip, OnlyTheBarsLastTileShowsItsDarkerEdge) {
   EXPECT_LE(edges, 1);
 }
 
+// The clock gives the offset that as many single steps from 0 would give, one step per 30 ms.
+TEST(SplashStrip, MarqueeTakesOneStepPerThirtyMilliseconds) {
+  int stepped = 0;
+  for (unsigned step = 0; step < 40; ++step) {
+    EXPECT_EQ(marqueeOffsetAfter(step * kMarqueeStepMs), stepped) << step;
+    EXPECT_EQ(marqueeOffsetAfter(step * kMarqueeStepMs + kMarqueeStepMs - 1), stepped) << step;
+    stepped = nextMarqueeOffset(stepped);
+  }
+}
+
 TEST(SplashStrip, MarqueeCoversTheStripAndMovesOnePixelPerStep) {
   for (const int width : {1, 9, 10, 11, 367}) {
     int offset = 0;

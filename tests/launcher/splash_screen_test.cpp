@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -233,6 +234,60 @@ TEST_F(SplashScreen, MarqueeStripesMove) {
   Sleep(120);
   const Pixels later = captureWindow(window);
   EXPECT_EQ(stopped.argb, later.argb);
+}
+
+// How far the stripes moved from one strip row to a later one: the shift s (0 to 9 pixels) for which
+// later[x] equals earlier[x - s] all along the row; -1 when none does (a row caught mid-paint).
+int stripeShift(const std::vector<uint32_t>& earlier, const std::vector<uint32_t>& later) {
+  for (int shift = 0; shift < kMarqueePeriod; ++shift) {
+    bool matches = true;
+    for (size_t x = kMarqueePeriod; x < later.size() && matches; ++x)
+      matches = rgb(later[x]) == rgb(earlier[x - shift]);
+    if (matches) return shift;
+  }
+  return -1;
+}
+
+// A download reports progress once per 32 KB read, far more often than every 30 ms: the stripes
+// still move one step per 30 ms.
+TEST_F(SplashScreen, MarqueeKeepsItsPaceHoweverOftenProgressArrives) {
+  // A small picture paints in no time, so paints can come much faster than steps.
+  picturePath_ = scratch_.launcherPath("small.png");
+  ASSERT_TRUE(writeSplashPicture(picturePath_, 80, 8));
+  HWND window = showWithProgress(0, kMarqueeProgress);
+  ASSERT_NE(window, nullptr);
+  const RECT r = rectOf(window);
+  const auto stripRow = [&] {
+    return captureScreen(r.left, r.bottom - kProgressStripHeight + 9, r.right - r.left, 1).argb;
+  };
+  std::atomic<bool> stop{false};
+  std::thread reporter([&] {
+    while (!stop) {
+      SetProgress(kMarqueeProgress);
+      SwitchToThread();
+    }
+  });
+  using Clock = std::chrono::steady_clock;
+  std::vector<uint32_t> previous = stripRow();
+  const Clock::time_point start = Clock::now();
+  int moved = 0, samples = 0;
+  while (Clock::now() - start < std::chrono::milliseconds(600) || samples < 20) {
+    Sleep(5);
+    const std::vector<uint32_t> now = stripRow();
+    const int shift = stripeShift(previous, now);
+    if (shift < 0) continue;
+    moved += shift;
+    ++samples;
+    previous = now;
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  stop = true;
+  reporter.join();
+  // A sample sees at most the steps made since the one before (a step that wraps the period looks
+  // like none), so the sum can only fall short of the steps the clock allows; the slack is for a
+  // first sample that showed a paint a little older than the start.
+  EXPECT_LE(moved, elapsed / 30 + 3) << samples << " samples in " << elapsed << " ms";
+  EXPECT_GT(moved, 0) << "the stripes stood still";
 }
 
 TEST_F(SplashScreen, SecondShowMakesNoSecondWindow) {

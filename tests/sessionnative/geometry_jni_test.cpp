@@ -95,9 +95,9 @@ protected:
   jnihost::Host host;
   JNIEnv* env = host.env();
   std::vector<std::string> faults;
-  const PointExport toPhysical = library.nativeUtils<PointExport>("logicalToPhysicalPoint", 12);
-  const PointExport toLogical = library.nativeUtils<PointExport>("physicalToLogicalPoint", 12);
-  const TestExport test = library.nativeUtils<TestExport>("test", 12);
+  const jnihost::NativeMethod<PointExport> toPhysical = library.nativeUtils<PointExport>("logicalToPhysicalPoint", 12);
+  const jnihost::NativeMethod<PointExport> toLogical = library.nativeUtils<PointExport>("physicalToLogicalPoint", 12);
+  const jnihost::NativeMethod<TestExport> test = library.nativeUtils<TestExport>("test", 12);
 };
 
 } // namespace
@@ -185,7 +185,7 @@ TEST_F(GeometryJni, PointExportsLeaveNullAndOtherObjectsAlone) {
     host.setFieldValue(object, "x", value(jint{7}));
     host.setFieldValue(object, "y", value(jint{9}));
   }
-  for (const PointExport convert : {toPhysical, toLogical}) {
+  for (const auto& convert : {toPhysical, toLogical}) {
     ASSERT_NE(convert, nullptr);
     convert(env, nullptr, point(5, 5)); // the identifiers are cached now
     for (const jobject object : {jobject{nullptr}, rectangle, lookalike}) {

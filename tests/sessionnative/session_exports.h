@@ -1,5 +1,6 @@
-// The built session library loaded into a test program, its exports called directly: with the
-// JNI host's environment, or with a null one for exports that leave the environment alone.
+// The built session library loaded into a test program, its exports called as a JVM calls them (each
+// call in a local frame of its own) with the JNI host's environment, or directly with a null one for
+// exports that leave the environment alone.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "jni_export_name.h"
+#include "jni_host.h"
 
 class SessionLibrary {
 public:
@@ -22,14 +24,14 @@ public:
   bool loaded() const { return module_ != nullptr; }
 
   // A method of com.nvk.utils.NativeUtils as a function of type F, whose arguments take
-  // argumentBytes on the 32-bit stack; nullptr when the library does not export it.
-  template <typename F> F nativeUtils(const char* method, int argumentBytes) const {
+  // argumentBytes on the 32-bit stack; null when the library does not export it.
+  template <typename F> jnihost::NativeMethod<F> nativeUtils(const char* method, int argumentBytes) const {
     const std::string name = jniExportName(std::string("Java_com_nvk_utils_NativeUtils_") + method, argumentBytes);
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name.c_str())));
   }
   // One taking only the environment and the class.
   template <typename Result> using NoArguments = Result(JNICALL*)(JNIEnv*, jclass);
-  template <typename Result> NoArguments<Result> nativeUtils(const char* method) const {
+  template <typename Result> jnihost::NativeMethod<NoArguments<Result>> nativeUtils(const char* method) const {
     return nativeUtils<NoArguments<Result>>(method, 8);
   }
 

@@ -151,7 +151,8 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** pvm, void** penv, void* args) {
   });
   if (config.fail != "findclass") {
     for (const std::string& name : config.classes) {
-      if (!theHost->hasClass(name)) theHost->defineClass(name);
+      // The launcher puts the application's classes on the class path.
+      if (!theHost->hasClass(name)) theHost->defineSystemClass(name);
       theHost->addStaticMethod(name, "main", "([Ljava/lang/String;)V", mainOf(name, config.mainThrows));
     }
   }
