@@ -18,6 +18,7 @@
 #include "files/working_folder.h"
 #include "locations/path_join.h"
 #include "log/launcher_log.h"
+#include "startup/process_exit.h"
 
 namespace {
 
@@ -29,13 +30,24 @@ bool isDotEntry(const std::string& name) { return name.size() <= 2 && !name.empt
 
 bool isFolder(const std::string& path) { return listFolder(path).has_value(); }
 
-void copyStream(std::FILE* source, std::FILE* target) {
+// False when a read or a write fails, so that a short copy is never taken for a whole one.
+bool copyStream(std::FILE* source, std::FILE* target) {
   for (;;) {
     const size_t got = std::fread(copyBuffer.data(), 1, kCopyChunk, source);
-    std::fwrite(copyBuffer.data(), 1, got, target);
-    if (got < kCopyChunk) break;
+    if (std::fwrite(copyBuffer.data(), 1, got, target) != got) return false;
+    if (got < kCopyChunk) return std::ferror(source) == 0;
   }
 }
+
+// Copies and closes both; the target's close writes what the stream still buffers, so it can fail too.
+bool copyAndClose(std::FILE* source, std::FILE* target) {
+  const bool copied = copyStream(source, target);
+  std::fclose(source);
+  const bool closed = std::fclose(target) == 0;
+  return copied && closed;
+}
+
+void discardFile(const std::string& path) { std::remove(systemPath(path).c_str()); }
 
 } // namespace
 
@@ -67,9 +79,11 @@ void copyFile(const std::string& target, std::FILE* source) {
     logMessage("[Extractor] *************************** Unable to open destination file for copy %s\n", target.c_str());
     return;
   }
-  copyStream(source, out);
-  std::fclose(source);
-  std::fclose(out);
+  if (!copyAndClose(source, out)) {
+    // A cut copy would be taken for the whole file by every later run.
+    logMessage("[Extractor] *************************** Unable to write the copy %s\n", target.c_str());
+    discardFile(target);
+  }
 }
 
 int CopyFolder(const std::string& source, const std::string& target) {
@@ -113,9 +127,10 @@ int CopyFolder(const std::string& source, const std::string& target) {
       logMessage("[CopyFolder] *************************** Unable to open destination file for copy %s\n", to.c_str());
       return 1;
     }
-    copyStream(in, out);
-    std::fclose(in);
-    std::fclose(out);
+    if (!copyAndClose(in, out)) {
+      logMessage("[CopyFolder] *************************** Unable to write the copy %s\n", to.c_str());
+      return 1;
+    }
   }
   return 0;
 }
@@ -150,13 +165,13 @@ int DeleteFolder(const std::string& folder) {
   return 0;
 }
 
-void renameFolder(const std::string& target, const std::string& source) {
+bool renameFolder(const std::string& target, const std::string& source) {
   logMessage("[Extractor] Working dir is '%s'\n", currentWorkingFolder().c_str());
   const std::string from = systemPath(source);
   const std::string to = systemPath(target);
   if (std::rename(from.c_str(), to.c_str()) == 0) {
     logMessage("[Rename] File '%s' renamed to '%s'\n", source.c_str(), target.c_str());
-    return;
+    return true;
   }
   for (int attempt = 0; attempt < 10; ++attempt) {
     logMessage("[Rename] Could not rename '%s' to '%s' [%d]\n", source.c_str(), target.c_str(), errno);
@@ -165,22 +180,37 @@ void renameFolder(const std::string& target, const std::string& source) {
     if (moveReplacing(source, target)) {
       logMessage("[Rename] MoveFileEx worked. Assuming success.\n");
       logMessage("[Rename] File '%s' renamed to '%s'\n", source.c_str(), target.c_str());
-      return;
+      return true;
     }
     logSystemError("Extractor", "MoveFileEx");
     sleepMilliseconds(300);
     if (std::rename(from.c_str(), to.c_str()) == 0) {
       logMessage("[Rename] File '%s' renamed to '%s'\n", source.c_str(), target.c_str());
-      return;
+      return true;
     }
   }
   logMessage("[Rename] [FAIL] Could not rename '%s' to '%s' [%d]\n", source.c_str(), target.c_str(), errno);
   logMessage("[Rename] Can do no better than a copy on this filesystem\n");
+  const bool targetIsNew = !isFolder(target);
   createFolderIfMissing(target);
   logMessage("[Rename] Created folder %s\n", target.c_str());
   if (CopyFolder(source, target) != 0) {
     logMessage("[Rename] Copy failed too! Severe filesystem issues.\n");
-  } else {
-    logMessage("[Rename] Copied %s to %s\n", source.c_str(), target.c_str());
+    // A part copy under the target's name would pass for the complete folder in every later run.
+    if (targetIsNew) discardFolder(target);
+    return false;
   }
+  logMessage("[Rename] Copied %s to %s\n", source.c_str(), target.c_str());
+  return true;
+}
+
+void renameFolderOrEnd(const std::string& target, const std::string& source) {
+  if (renameFolder(target, source)) return;
+  logStarred("Unable to put %s in place\n", target.c_str());
+  endProcess(kExitFatal);
+}
+
+void discardFolder(const std::string& folder) {
+  DeleteFolder(folder);
+  removeFolderEntry(folder);
 }

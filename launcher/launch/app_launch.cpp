@@ -101,35 +101,45 @@ OpenFile openLsoFile(const std::string& path) {
   return file;
 }
 
-// Step 8: the JVM options the application recorded after its last successful start.
-bool readLsoOptions(LaunchPlan& plan) {
+// Step 8: the JVM options the application recorded after its last successful start. A file that
+// holds more than a launch can pass is ignored like an unreadable one, so that it cannot stop every
+// later launch; the application writes it anew after its next successful start.
+void readLsoOptions(LaunchPlan& plan) {
   logMessage("[Extractor] Checking LSO file\n");
   if (!plan.lsoPath) {
     logStarred("Not a private JRE (no need to check for LSO file)\n");
-    return true;
+    return;
   }
   logMessage("[Extractor] Reading %s\n", plan.lsoPath->c_str());
   OpenFile file = openLsoFile(*plan.lsoPath);
   if (!file) {
     logStarred("JRE LSO file does not exist\n");
-    return true;
+    return;
   }
   logMessage("[Extractor] JRE LSO file exists\n");
   const long count = readFileNumber(file.get());
   logMessage("[Extractor] Found %ld JVM Options\n", count);
-  if (!addStatic(plan, "jvm_options_count", std::to_string(count))) return false;
+  const auto ignore = [&plan]() {
+    logStarred("JRE LSO file %s holds more than a launch can pass; ignoring it\n", plan.lsoPath->c_str());
+  };
+  if (count > static_cast<long>(kLaunchListCapacity - plan.jvmOptions.size())) return ignore();
+  // Taken over only once every option has fitted.
+  std::vector<std::string> options = plan.jvmOptions;
+  PropertyBlock properties = plan.properties;
+  if (!appendStaticProperty(properties, "jvm_options_count", std::to_string(count))) return ignore();
   for (long i = 0; i < count; ++i) {
     const std::string option = readFileField(file.get(), kLaunchFieldCapacity);
-    if (!addBounded(plan.jvmOptions, option)) return false;
+    options.push_back(option);
     const std::string name = "jvm_options_" + std::to_string(i);
     if (option.size() >= 100) {
       logMessage("[Extractor] Launch Prop: %s = %s...\n", name.c_str(), option.substr(0, 99).c_str());
     } else {
       logMessage("[Extractor] Launch Prop: %s = %s\n", name.c_str(), option.c_str());
     }
-    if (!addStatic(plan, name, option)) return false;
+    if (!appendStaticProperty(properties, name, option)) return ignore();
   }
-  return true;
+  plan.jvmOptions = std::move(options);
+  plan.properties = std::move(properties);
 }
 
 // Step 9: a fresh name for every try, since a name can only fail by being taken or unwritable.
@@ -196,6 +206,7 @@ int spawnLaunch(const LaunchRequest& request, const LaunchPlan& plan, const std:
   }
   const auto texts = spawnVector(plan, className);
   if (!texts) return refuseLaunch(request, "the class path is longer than a command line can carry");
+  if (texts->size() > kSpawnerTextCapacity) return refuseLaunch(request, "there are more texts than a spawn can pass");
   closeLogFile();
   Spawner spawner = createSpawner();
   setSpawnerExecutable(spawner, texts->front());
@@ -273,7 +284,7 @@ int launchApplication(const LaunchRequest& request) {
              addStatic(plan, "launched_from_dynprops", request.launcherPath);
   if (!recorded) return refuseLaunch(request, "the launch properties do not fit their block");
 
-  if (!readLsoOptions(plan)) return refuseLaunch(request, "the LSO file holds more options than a launch can pass");
+  readLsoOptions(plan);
   writeLaunchProperties(plan);
 
   const long extraCount = readFileNumber(in);

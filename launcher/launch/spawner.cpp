@@ -12,11 +12,19 @@ void setSpawnerExecutable(Spawner& spawner, const std::string& path) {
   spawner.texts.push_back(path);
 }
 
-void appendSpawnerArgument(Spawner& spawner, const std::string& text) {
-  if (spawner.texts.size() + 1 >= kSpawnerSlots) {
+bool appendSpawnerArgument(Spawner& spawner, const std::string& text) {
+  if (spawner.texts.size() >= kSpawnerTextCapacity) {
     logMessage("[Spawner] WARNING: couldn't append argument %s\n", text.c_str());
-    return;
+    spawner.overflowed = true;
+    return false;
   }
   spawner.texts.push_back(text);
   logMessage("[Spawner] Appended argument %s\n", text.c_str());
+  return true;
+}
+
+bool spawnerIsComplete(const Spawner& spawner) {
+  if (!spawner.overflowed) return true;
+  logMessage("[Spawner] Some arguments found no slot; not starting the process\n");
+  return false;
 }

@@ -5,18 +5,23 @@
 #include <string>
 #include <vector>
 
-constexpr size_t kSpawnerSlots = 500; // the list ends at the first empty slot, so 499 texts fit
+constexpr size_t kSpawnerSlots = 500;                      // the list ends at the first empty slot,
+constexpr size_t kSpawnerTextCapacity = kSpawnerSlots - 1; // so this many texts fit
 
 struct Spawner {
   std::vector<std::string> texts;
+  bool overflowed = false; // a text found no free slot: the list no longer says what was asked
 };
 
 Spawner createSpawner();
 void setSpawnerExecutable(Spawner& spawner, const std::string& path);
-// A text that finds no free slot is logged and dropped.
-void appendSpawnerArgument(Spawner& spawner, const std::string& text);
+// A text that finds no free slot is logged and not stored, and the spawner then starts nothing.
+bool appendSpawnerArgument(Spawner& spawner, const std::string& text);
 
 // Starts the process, waits for it and returns its exit code; -1 when it cannot be started.
 int runSpawnerAndWait(const Spawner& spawner);
 // Starts the process and leaves it running; 0 when it started, -1 otherwise.
 int runSpawner(const Spawner& spawner);
+
+// False, with a log line, for a spawner that lost a text: it must not start a cut command.
+bool spawnerIsComplete(const Spawner& spawner);

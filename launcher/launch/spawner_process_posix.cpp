@@ -29,7 +29,7 @@ bool spawn(const Spawner& spawner, pid_t* pid) {
 int runSpawnerAndWait(const Spawner& spawner) {
   logMessage("[Spawner] Constructing command line...\n");
   pid_t pid = 0;
-  if (!spawn(spawner, &pid)) return -1;
+  if (!spawnerIsComplete(spawner) || !spawn(spawner, &pid)) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -40,7 +40,7 @@ int runSpawnerAndWait(const Spawner& spawner) {
 int runSpawner(const Spawner& spawner) {
   logMessage("[Spawner] Constructing command...\n");
   pid_t pid = 0;
-  if (!spawn(spawner, &pid)) return -1;
+  if (!spawnerIsComplete(spawner) || !spawn(spawner, &pid)) return -1;
   logMessage("[Spawner] Create process seems to have worked\n");
   return 0;
 }

@@ -34,7 +34,7 @@ bool commandLineOf(const Spawner& spawner, std::string* line) {
 int runSpawnerAndWait(const Spawner& spawner) {
   logMessage("[Spawner] Constructing command line...\n");
   std::string line;
-  if (!commandLineOf(spawner, &line)) return -1;
+  if (!spawnerIsComplete(spawner) || !commandLineOf(spawner, &line)) return -1;
   logMessage("[Spawner] Creating command line '%s'\n", line.c_str());
   PROCESS_INFORMATION info{};
   if (!createProcess(line, &info)) return -1;
@@ -52,7 +52,7 @@ int runSpawnerAndWait(const Spawner& spawner) {
 int runSpawner(const Spawner& spawner) {
   logMessage("[Spawner] Constructing command...\n");
   std::string line;
-  if (!commandLineOf(spawner, &line)) return -1;
+  if (!spawnerIsComplete(spawner) || !commandLineOf(spawner, &line)) return -1;
   logMessage("[Spawner] Executing command '%s'\n", line.c_str());
   PROCESS_INFORMATION info{};
   if (!createProcess(line, &info)) return -1;

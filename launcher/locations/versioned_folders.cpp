@@ -1,6 +1,7 @@
 #include "locations/versioned_folders.h"
 
 #include <ctime>
+#include <set>
 
 #include "bundle/text_fields.h"
 #include "files/folder_listing.h"
@@ -20,9 +21,18 @@ std::string versionedFolderName(const std::string& masterFolder, const std::stri
 }
 
 std::string temporaryFolderName(const std::string& masterFolder, int64_t epochSeconds) {
+  // Names handed out earlier in this run: two asked for in the same second, before the first folder
+  // is created, would otherwise be the same, and two stages would fill one folder.
+  static std::set<std::string> handedOut;
   const auto entries = listFolder(masterFolder);
-  const size_t count = entries ? entries->size() : 0;
-  return joinPath(masterFolder, "OmmelTemp-" + std::to_string(epochSeconds) + "-" + std::to_string(count) + "-app");
+  size_t count = entries ? entries->size() : 0;
+  std::string name;
+  for (;; ++count) {
+    name = joinPath(masterFolder, "OmmelTemp-" + std::to_string(epochSeconds) + "-" + std::to_string(count) + "-app");
+    if (!handedOut.count(name) && !listFolder(name)) break;
+  }
+  handedOut.insert(name);
+  return name;
 }
 
 std::string temporaryFolderName(const std::string& masterFolder) {

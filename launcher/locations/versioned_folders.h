@@ -8,7 +8,8 @@
 // master \ "Ommel-" NAME "-" VERSION "-complete"
 std::string versionedFolderName(const std::string& masterFolder, const std::string& name, const std::string& version);
 
-// master \ "OmmelTemp-" TIME "-" COUNT "-app", COUNT being the entries the master folder lists now.
+// master \ "OmmelTemp-" TIME "-" COUNT "-app", COUNT being the entries the master folder lists now,
+// counted on past a name this run handed out already or a folder that exists.
 std::string temporaryFolderName(const std::string& masterFolder, int64_t epochSeconds);
 std::string temporaryFolderName(const std::string& masterFolder); // at the current calendar time
 

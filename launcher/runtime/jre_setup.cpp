@@ -30,7 +30,7 @@ std::string setUpOfflineJre(const JreSetupContext& context) {
   regenerateClassDataArchive(jreTemp);
   logEndBanner("Extracting Offline JRE");
 
-  renameFolder(jreFolder, jreTemp);
+  renameFolderOrEnd(jreFolder, jreTemp);
   logMessage("[Extractor] Renamed JRE folder to %s\n", jreFolder.c_str());
   logMessage("[Extractor] JRE setup. Overriding cacerts.\n");
   applyCacertsOverride(context.cacertsOverride, jreFolder);
@@ -53,6 +53,5 @@ void discardJreEntry(const JreSetupContext& context) {
   const std::string scratch = temporaryFolderName(context.masterFolder) + "-skipped-jre";
   createFolderIfMissing(scratch);
   extractNextEntry(context.tailStream, scratch);
-  DeleteFolder(scratch);
-  removeFolderEntry(scratch);
+  discardFolder(scratch);
 }

@@ -10,6 +10,7 @@
 #include "bundle/tail_fields.h"
 #include "files/file_operations.h"
 #include "files/folder_create.h"
+#include "files/folder_listing.h"
 #include "files/subsystem_patch.h"
 #include "files/working_folder.h"
 #include "launch/app_launch.h"
@@ -183,6 +184,19 @@ void closeTailStream(StartupState& state) {
   launchAndEnd(state, *state.inventory.latestGu);
 }
 
+// S18 item 7. A sound GU installed under the same versioned name (an App update that keeps the GU
+// version) stays as it is: the copy that a rename onto it falls back to would mix two installs.
+void placeGuFolder(const StartupState& state) {
+  const bool broken =
+      state.inventory.brokenGu && joinPath(state.masterFolder, *state.inventory.brokenGu) == state.guFolder;
+  if (broken || !listFolder(state.guFolder)) {
+    renameFolderOrEnd(state.guFolder, state.guTemp);
+    return;
+  }
+  logMessage("[Extractor] %s is installed already; discarding the new copy\n", state.guFolder.c_str());
+  discardFolder(state.guTemp);
+}
+
 // S18
 void installVevodozAzoriva(StartupState& state) {
   createFolderIfMissing(state.masterFolder);
@@ -204,7 +218,7 @@ void installVevodozAzoriva(StartupState& state) {
   for (int i = 0; i < 3; ++i) extractNextEntry(state.tailStream, state.guTemp);
   logMessage("[Extractor] Extracted GU and GU Version\n");
   logMessage("[Extractor] Renaming GU folder to %s\n", state.guFolder.c_str());
-  renameFolder(state.guFolder, state.guTemp);
+  placeGuFolder(state);
   logMessage("[Extractor] Creating unrestricted directory under %s\n", state.guFolder.c_str());
   createFolderIfMissing(joinPath(state.guFolder, "unrestricted"));
   logMessage("[Extractor] Recreating GU location\n");
@@ -260,7 +274,7 @@ void saveProxyAndLocateUnpack200(StartupState& state) {
     extractNextEntry(state.tailStream, state.appTemp);
     extractNextEntry(state.tailStream, state.appTemp);
     logMessage("[Extractor] Setting permissions...\n");
-    renameFolder(state.appFolder, state.appTemp);
+    renameFolderOrEnd(state.appFolder, state.appTemp);
     logMessage("[Extractor] Renaming App folder to %s\n", state.appFolder.c_str());
   }
   const auto latestGu = PickFolder(state.masterFolder, "Ommel");
@@ -277,8 +291,10 @@ void saveProxyAndLocateUnpack200(StartupState& state) {
 } // namespace
 
 std::string absoluteLauncherPath(const std::string& invocationPath, const std::string& workingFolder) {
+  // Windows takes either slash as a separator, so "C:/dir" and "//server/share" are absolute too.
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
   const std::string& p = invocationPath;
-  const bool absolute = p.size() > 2 && ((p[0] == '\\' && p[1] == '\\') || (p[1] == ':' && p[2] == '\\'));
+  const bool absolute = p.size() > 2 && ((separator(p[0]) && separator(p[1])) || (p[1] == ':' && separator(p[2])));
   return absolute ? p : joinPath(workingFolder, p);
 }
 

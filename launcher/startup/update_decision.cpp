@@ -63,6 +63,7 @@ Inventory takeInventory(const DecisionInputs& inputs) {
   if (inventory.latestGu && guEmbedded(inputs) && checkKxUtilsInstall(inputs.masterFolder, *inventory.latestGu) != 1) {
     moveToDamaged(inputs.masterFolder, *inventory.latestGu);
     logMessage("[Extractor] The existing Ommel install is broken. Instructing the wrapper to update.\n");
+    inventory.brokenGu = inventory.latestGu;
     inventory.latestGu.reset();
   }
   if (inventory.latestJre && guEmbedded(inputs) && !jreIsSound(inputs.masterFolder, *inventory.latestJre)) {

@@ -16,6 +16,8 @@ struct DecisionInputs {
 struct Inventory {
   std::optional<std::string> latestGu; // bare folder names in the master folder
   std::optional<std::string> latestJre;
+  // A GU judged broken and moved aside; it is still in place when the move fell back to a copy.
+  std::optional<std::string> brokenGu;
 };
 
 // Logs what the bundle carries, picks the newest installs and, when the bundle could replace them,

@@ -73,7 +73,9 @@ TEST(StartupSequence, AbsoluteLauncherPath) {
       {"launcher.exe", "C:\\Work\\launcher.exe"},
       {"sub/launcher.exe", "C:\\Work\\sub\\launcher.exe"},
       {"C:launcher.exe", "C:\\Work\\C:launcher.exe"}, // drive-relative is not absolute
-      {"C:/a.exe", "C:\\Work\\C:\\a.exe"},            // only a backslash after the colon counts
+      {"C:/dir/a.exe", "C:/dir/a.exe"},               // either slash after the colon
+      {"//server/share/a.exe", "//server/share/a.exe"},
+      {"/\\server\\share\\a.exe", "/\\server\\share\\a.exe"},
       {"ab", "C:\\Work\\ab"},
   };
   for (const Case& c : cases) EXPECT_EQ(absoluteLauncherPath(c.invocation, "C:\\Work"), c.expected) << c.invocation;

@@ -1,10 +1,19 @@
 // Folder copy, deletion, the rename with its copy fallback, and the subsystem patch.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+
+#if !defined(_WIN32)
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 #include "captured_console.h"
 #include "files/entry_kind.h"
+#include "files/file_open.h"
 #include "files/file_operations.h"
 #include "files/subsystem_patch.h"
 #include "log/launcher_log.h"
@@ -76,7 +85,7 @@ TEST(FileOperations, RenameIntoAFreshName) {
   TempFolder t;
   fillSample(t.path() / "a");
   CapturedConsole console;
-  renameFolder(t.launcherPath("b"), t.launcherPath("a"));
+  EXPECT_TRUE(renameFolder(t.launcherPath("b"), t.launcherPath("a")));
   EXPECT_TRUE(fs::exists(t.path() / "b" / "a.txt"));
   EXPECT_FALSE(fs::exists(t.path() / "a"));
 }
@@ -88,12 +97,72 @@ TEST(FileOperations, RenameOntoANonEmptyFolderFallsBackToACopy) {
   writeWholeFile(t.path() / "dst" / "a.txt", "old");
   writeWholeFile(t.path() / "dst" / "other.txt", "other");
   CapturedConsole console;
-  renameFolder(t.launcherPath("dst"), t.launcherPath("src"));
+  EXPECT_TRUE(renameFolder(t.launcherPath("dst"), t.launcherPath("src")));
   EXPECT_EQ(readWholeFile(t.path() / "dst" / "a.txt"), "A");
   EXPECT_EQ(readWholeFile(t.path() / "dst" / "other.txt"), "other");
   EXPECT_TRUE(fs::exists(t.path() / "src" / "a.txt")); // the source stays after a copy
   EXPECT_NE(console.text().find("[Rename] Can do no better than a copy on this filesystem\n"), std::string::npos);
 }
+
+#if !defined(_WIN32)
+// A disk that fills up: every write to /dev/full fails. A small file fails only when its stream is
+// closed, a larger one already while it is written.
+TEST(FileOperations, CopiesThatCannotBeWrittenWholeFail) {
+  for (const size_t size : {size_t{1}, size_t{120000}}) {
+    SCOPED_TRACE(size);
+    TempFolder t;
+    fs::create_directories(t.path() / "src");
+    fs::create_directories(t.path() / "dst");
+    writeWholeFile(t.path() / "src" / "a.txt", std::string(size, 'a'));
+    fs::create_symlink("/dev/full", t.path() / "dst" / "a.txt");
+    fs::create_symlink("/dev/full", t.path() / "full");
+    CapturedConsole console;
+    EXPECT_EQ(CopyFolder(t.launcherPath("src"), t.launcherPath("dst")), 1);
+    EXPECT_NE(console.text().find("[CopyFolder] *************************** Unable to write the copy"),
+              std::string::npos);
+
+    copyFile(t.launcherPath("full"), openFile(t.launcherPath("src\\a.txt"), "rb"));
+    EXPECT_NE(console.text().find("[Extractor] *************************** Unable to write the copy"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t.path() / "full"))) << "the cut copy is removed";
+  }
+}
+
+// The rename fails across file systems, and the copy fails on an entry that cannot be opened (a
+// socket): the run ends, and the target folder the copy had to make is taken away again.
+TEST(FileOperationsDeath, RenameWhoseCopyFailsTooEndsTheRunAndLeavesNoPartCopy) {
+  // Forked, so that the run ends on this test's folders.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  TempFolder t;
+  struct stat tempInfo {
+  }, shmInfo{};
+  if (stat("/dev/shm", &shmInfo) != 0 || stat(t.path().c_str(), &tempInfo) != 0 || shmInfo.st_dev == tempInfo.st_dev) {
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  }
+  const fs::path source = fs::path("/dev/shm") / ("kx-" + t.path().filename().string());
+  fillSample(source);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (source / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  std::strcpy(address.sun_path, socketPath.c_str());
+  const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+  EXPECT_EXIT(
+      {
+        logSetConsoleStream(stderr);
+        renameFolderOrEnd(t.launcherPath("target"), source.string());
+      },
+      testing::ExitedWithCode(1), "Copy failed too! Severe filesystem issues.\n(.|\n)*Unable to put .*target in place");
+  close(socketFd);
+  EXPECT_FALSE(fs::exists(t.path() / "target"));
+  EXPECT_TRUE(fs::exists(source / "a.txt")) << "the source stays";
+  fs::remove_all(source);
+  GTEST_FLAG_SET(death_test_style, style);
+}
+#endif
 
 // A minimal PE image: DOS header pointing at offset 0x80, the signature there, a subsystem of 3. An
 // earlier stray "PE\0\0" must not be taken for the header.

@@ -1,10 +1,12 @@
 // Shared folder resolution against a stand-in system, versioned folder names and PickFolder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "captured_console.h"
 #include "files/folder_listing.h"
+#include "locations/path_join.h"
 #include "locations/shared_folder.h"
 #include "locations/versioned_folders.h"
 #include "temp_folder.h"
@@ -121,6 +123,18 @@ TEST(VersionedFolders, NamesAndVersions) {
                                                       {"a-b--c", 0},
                                                       {"Ommel-J-00000000000-complete", 0}};
   for (const auto& [name, version] : versions) EXPECT_EQ(folderVersion(name), version) << name;
+}
+
+// Two stages ask for their names in the same second, before either folder exists; a third finds a
+// folder of its would-be name left behind.
+TEST(VersionedFolders, TemporaryNamesAreUniqueWithinARun) {
+  TempFolder t;
+  std::filesystem::create_directory(t.path() / "Ommel-Ommel-700-complete");
+  const std::string master = t.launcherPath();
+  EXPECT_EQ(temporaryFolderName(master, 1700000000), joinPath(master, "OmmelTemp-1700000000-3-app"));
+  EXPECT_EQ(temporaryFolderName(master, 1700000000), joinPath(master, "OmmelTemp-1700000000-4-app"));
+  std::filesystem::create_directory(t.path() / "OmmelTemp-1700000001-4-app"); // now 4 entries
+  EXPECT_EQ(temporaryFolderName(master, 1700000001), joinPath(master, "OmmelTemp-1700000001-5-app"));
 }
 
 TEST(PickFolder, ChoosesTheNewestMatchingFolder) {

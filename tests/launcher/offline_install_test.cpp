@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -73,6 +74,13 @@ struct InstallRun {
   bool splashShown = false;
 };
 
+// How a run's command line names the launcher copy.
+enum class Invocation {
+  Absolute,       // its Windows path, quoted
+  Relative,       // relative to the working folder
+  ForwardSlashes, // its Windows path with forward slashes, quoted
+};
+
 // One machine: its own APPDATA, so its own master folder, and the launcher copies run on it.
 class Machine {
 public:
@@ -81,16 +89,18 @@ public:
   fs::path master() const { return appData_ / "Ommel-Sample"; }
   std::string windowsMaster() const { return windowsPathOf(master().string()); }
 
-  // Writes the bundle as <root>\<relativeExe> and runs it there: under its absolute path, or with the
-  // relative one as the command's first word and the root as the working folder.
-  InstallRun run(const std::string& bundle, const std::string& arguments = "", bool relative = false,
-                 const std::string& relativeExe = "bundled.exe") const {
+  // Writes the bundle as <root>\<relativeExe> and runs it there, named on the command line as the
+  // invocation says, with the root as the working folder.
+  InstallRun run(const std::string& bundle, const std::string& arguments = "",
+                 Invocation invocation = Invocation::Absolute, const std::string& relativeExe = "bundled.exe") const {
     const fs::path exe = root_ / relativeExe;
     fs::create_directories(exe.parent_path());
     writeWholeFile(exe, bundle);
     const std::set<fs::path> logsBefore = logFiles();
     const std::string exeWindows = windowsPathOf(exe.string());
-    const std::string first = relative ? relativeExe : "\"" + exeWindows + "\"";
+    std::string first = "\"" + exeWindows + "\"";
+    if (invocation == Invocation::Relative) first = relativeExe;
+    if (invocation == Invocation::ForwardSlashes) std::replace(first.begin(), first.end(), '\\', '/');
     ScopedEnvironment env({{"APPDATA", windowsPathOf(appData_.string())}});
     InstallRun run;
     SplashSearch search;
@@ -230,8 +240,6 @@ TEST(OfflineInstall, DecisionTableRowByRow) {
   guNewer.guVersion = "701";
   InstallBundleOptions guOlder = noApp;
   guOlder.guVersion = "699";
-  // Rows that extract over installs take versions of their own: a rename onto an existing folder
-  // falls back to copying after seconds of retries.
   InstallBundleOptions guOlderWithApp;
   guOlderWithApp.guVersion = "699";
   const InstallBundleOptions plain;
@@ -272,6 +280,8 @@ TEST(OfflineInstall, DecisionTableRowByRow) {
        "[Extractor] No app version found and we are offline so will extract\n"},
       {"tail App newer", "700", "3", "4", guOlderWithApp, true, 0,
        "[Extractor] Our App version is newer than existing latest version so will extract and run\n"},
+      {"App newer in the tail, same GU version", "700", "3", "4", plain, true, 0,
+       "[Extractor] Our App version is newer than existing latest version so will extract and run\n"},
       {"tail App the same", "700", "3", "5", plain, false, 0,
        "[Extractor] Latest App version is newer or same as our version so will just run\n"},
       {"tail App older", "700", "3", "6", plain, false, 0, justRun},
@@ -300,9 +310,17 @@ TEST(OfflineInstall, DecisionTableRowByRow) {
     EXPECT_EQ(has(out, "[Extractor] Extracted GU and GU Version\n"), row.extracts) << out;
     EXPECT_EQ(has(out, justRun), !row.extracts && row.exitCode == 0) << out;
     if (row.extracts) {
+      // A sound GU installed under the bundle's version is kept as it is.
+      const bool guKept = row.gu == row.bundle.guVersion && !row.damaged;
       EXPECT_EQ(readWholeFile(machine.master() / versionedName("Ommel", row.bundle.guVersion) / "gu-tag.txt"),
-                "bundled");
+                guKept ? "installed" : "bundled");
+      const fs::path app = machine.master() / versionedName("Sample", row.bundle.appVersion);
+      EXPECT_EQ(readWholeFile(app / "app-version.txt"), row.bundle.appVersion);
+      EXPECT_TRUE(fs::exists(app / "lib" / "app.jar"));
+      EXPECT_FALSE(fs::exists(app / "OmmelLaunch")) << "no GU file among the App's";
     }
+    EXPECT_TRUE(machine.entries("OmmelTemp-").empty()) << "no temporary folder is left behind";
+    EXPECT_FALSE(has(out, "[Rename] Can do no better than a copy")) << out;
     if (row.damaged) {
       EXPECT_TRUE(fs::is_directory(machine.master() / "Damaged" / row.damaged));
       EXPECT_TRUE(fs::exists(machine.master() / row.damaged / "bin" / "javaw.exe") ||
@@ -314,7 +332,26 @@ TEST(OfflineInstall, DecisionTableRowByRow) {
     EXPECT_TRUE(stubJvmRecord(machine.master() / kJre3).empty()) << "a prepare-only run launches nothing";
     ++index;
   }
-  EXPECT_EQ(index, 15);
+  EXPECT_EQ(index, 16);
+}
+
+// An earlier broken GU of the same version is in the way of the move aside, so the broken one stays
+// where it is: the bundle's GU is copied over it rather than kept out like a sound install.
+TEST(OfflineInstall, BrokenGuThatCannotBeMovedAsideIsReplacedByTheBundles) {
+  TempFolder folder;
+  const Machine machine(folder.path());
+  installGu(machine.master(), "700", false);
+  installJre(machine.master(), "TestJRE", "3");
+  installApp(machine.master(), "Sample", "4");
+  fs::create_directories(machine.master() / "Damaged" / kGu700);
+  writeWholeFile(machine.master() / "Damaged" / kGu700 / "gu-tag.txt", "damaged before");
+  const InstallRun run = machine.run(bundleWith({}), kPrepareOnly);
+  EXPECT_EQ(run.result.exitCode, 0u) << run.result.output;
+  EXPECT_TRUE(has(run.log, "[Extractor] The existing Ommel install is broken. Instructing the wrapper to update.\n"))
+      << run.log;
+  EXPECT_EQ(readWholeFile(machine.master() / kGu700 / "gu-tag.txt"), "bundled") << run.log;
+  EXPECT_TRUE(fs::exists(machine.master() / kGu700 / "kxutils_win64.dll"));
+  EXPECT_EQ(readWholeFile(machine.master() / "Damaged" / kGu700 / "gu-tag.txt"), "installed");
 }
 
 TEST(OfflineInstall, NewerGuOverAnInstalledJreIsLaunchedAndTheJreEntryIsSkipped) {
@@ -412,25 +449,40 @@ TEST(OfflineInstall, SilentRunInstallsAndLaunchesWithoutSplash) {
   EXPECT_EQ(lastValue(record, "arg[2]="), "/S") << "the launcher's own arguments follow the launch file's";
 }
 
-TEST(OfflineInstall, LauncherStartedThroughARelativePathRecordsItsAbsolutePath) {
+TEST(OfflineInstall, LauncherRecordsItsAbsolutePathHoweverItIsNamed) {
   TempFolder folder;
   const Machine machine(folder.path());
   installGu(machine.master(), "700");
   installJre(machine.master(), "TestJRE", "3");
   installApp(machine.master(), "Sample", "5");
-  const InstallRun run = machine.run(bundleWith({}), "", true, "sub\\bundled.exe");
-  EXPECT_EQ(run.result.exitCode, 0u) << run.result.output;
+  const std::string bundle = bundleWith({});
   const std::string absolute = folder.launcherPath("sub\\bundled.exe");
-  // Logged before the run log opens: standard output only.
-  const std::string& out = run.result.output;
-  EXPECT_TRUE(has(out, "[Extractor] The absolute wrapper path is " + absolute + "\n")) << out;
-  EXPECT_TRUE(has(out, "[Extractor] The executable name is sub\\bundled.exe\n")) << out;
-  EXPECT_TRUE(has(run.log, "[Extractor] Running without extraction now\n")) << run.log;
+  std::string forward = absolute;
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  const struct {
+    Invocation invocation;
+    std::string name;     // argv[0] as the launcher sees it
+    std::string absolute; // what it records
+  } rows[] = {
+      {Invocation::Relative, "sub\\bundled.exe", absolute},
+      {Invocation::ForwardSlashes, forward, forward},
+  };
+  size_t mains = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const InstallRun run = machine.run(bundle, "", row.invocation, "sub\\bundled.exe");
+    EXPECT_EQ(run.result.exitCode, 0u) << run.result.output;
+    // Logged before the run log opens: standard output only.
+    const std::string& out = run.result.output;
+    EXPECT_TRUE(has(out, "[Extractor] The absolute wrapper path is " + row.absolute + "\n")) << out;
+    EXPECT_TRUE(has(out, "[Extractor] The executable name is " + row.name + "\n")) << out;
+    EXPECT_TRUE(has(run.log, "[Extractor] Running without extraction now\n")) << run.log;
 
-  const SeenLaunch launched = seenLaunch(machine.master() / kJre3);
-  ASSERT_EQ(launched.mains, 1u) << run.result.output;
-  const std::string properties = readWholeFile(launched.propertiesFile);
-  EXPECT_TRUE(has(properties, "kxstat_launched_from_dynprops" + std::string(1, '\0') + absolute)) << properties;
+    const SeenLaunch launched = seenLaunch(machine.master() / kJre3);
+    ASSERT_EQ(launched.mains, ++mains) << run.result.output;
+    const std::string properties = readWholeFile(launched.propertiesFile);
+    EXPECT_TRUE(has(properties, "kxstat_launched_from_dynprops" + std::string(1, '\0') + row.absolute)) << properties;
+  }
 }
 
 TEST(OfflineInstall, JreNameOverrideFileSwitchesTheRuntimeUnlessDashOrEmpty) {

@@ -198,6 +198,37 @@ TEST_F(AppLaunch, LastSuccessfulOptionsReplaceTheAdditionalOptions) {
   EXPECT_NE(properties.find("\0kxstat_jvm_options_2\0-Dc=3"s), std::string::npos);
 }
 
+// Recorded options that a launch cannot pass stop no launch: the file is passed over and the launch
+// file's own additional options take its place.
+TEST_F(AppLaunch, LastSuccessfulOptionsThatDoNotFitAreIgnored) {
+  const auto lsoFile = [](size_t count, const std::string& option) {
+    std::string bytes = std::to_string(count) + '\0';
+    for (size_t i = 0; i < count; ++i) bytes += option + '\0';
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } rows[] = {
+      {"more options than the list holds", lsoFile(999, "-Dx=1")},
+      {"more text than the properties hold", lsoFile(250, "-Dlong=" + std::string(1000, 'v'))},
+  };
+  fs::create_directories(master() / "KXApps");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    writeWholeFile(master() / "KXApps" / ("JRE-LastSuccessfulOptions-" + kJreFolder), row.bytes);
+    fs::remove(stubJvmFolder(jre()) / "stub-jvm-record.txt");
+    const ProcessResult r = launch();
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_NE(r.output.find("holds more than a launch can pass; ignoring it\n"), std::string::npos) << r.output;
+    const Lines record = jvmRecord();
+    EXPECT_EQ(recordedOptions(record), (Lines{classPathOption(), "-Xmx256m", "-Xms64m", "-Dadd=1", "-Dadd=2"}));
+    const Lines arguments = recordedArguments(record);
+    ASSERT_FALSE(arguments.empty()) << r.output;
+    EXPECT_EQ(readWholeFile(arguments[0]).find("jvm_options"), std::string::npos);
+  }
+}
+
 TEST_F(AppLaunch, CompatibilityTestReturnsTheCandidatesExitCode) {
   layOutStubRuntime(jre(), runtime);
   const fs::path candidate = jre() / "bin" / "java.exe";
@@ -235,6 +266,14 @@ TEST_F(AppLaunch, LaunchesThatCannotBeMadeEndTheRunWithoutStartingAnything) {
   r = launch();
   EXPECT_EQ(r.exitCode, 1u);
   EXPECT_NE(r.output.find("The launch is refused: a class path entry is too long"), std::string::npos) << r.output;
+
+  // Within the launch's own limits, but more than the spawner's slots.
+  file.classPath = LaunchFile().classPath;
+  file.extraArguments = Lines(500, "x");
+  r = launch(0, true);
+  EXPECT_EQ(r.exitCode, 1u);
+  EXPECT_NE(r.output.find("The launch is refused: there are more texts than a spawn can pass"), std::string::npos)
+      << r.output;
   EXPECT_TRUE(jvmRecord().empty());
   EXPECT_FALSE(fs::exists(jre() / "bin" / "MyApp-record.txt"));
 }

@@ -42,20 +42,30 @@ TEST(CommandLineQuoting, JoinedLineEndsWithASpaceAndRespectsItsCapacity) {
   EXPECT_EQ(joinCommandLine({"abc"}, 6), std::nullopt);
 }
 
-TEST(Spawner, HoldsTheProgramAnd498ArgumentsAndDropsTheRest) {
+TEST(Spawner, HoldsTheProgramAnd498ArgumentsAndStartsNothingOnceOneIsLost) {
   CapturedConsole console;
+#if defined(_WIN32)
+  const std::string program = "prog.exe";
+#else
+  const std::string program = "true"; // would start and succeed
+#endif
   Spawner spawner = createSpawner();
-  setSpawnerExecutable(spawner, "prog.exe");
-  for (int i = 0; i < 500; ++i) appendSpawnerArgument(spawner, "arg" + std::to_string(i));
+  setSpawnerExecutable(spawner, program);
+  for (int i = 0; i < 498; ++i) EXPECT_TRUE(appendSpawnerArgument(spawner, "arg" + std::to_string(i)));
+  EXPECT_FALSE(appendSpawnerArgument(spawner, "arg498"));
+  EXPECT_FALSE(appendSpawnerArgument(spawner, "arg499"));
   ASSERT_EQ(spawner.texts.size(), 499u);
-  EXPECT_EQ(spawner.texts[0], "prog.exe");
+  EXPECT_EQ(spawner.texts[0], program);
   EXPECT_EQ(spawner.texts[498], "arg497");
+  EXPECT_EQ(runSpawnerAndWait(spawner), -1);
+  EXPECT_EQ(runSpawner(spawner), -1);
   const std::string log = console.text();
   EXPECT_NE(log.find("[Spawner] Creating spawner\n"), std::string::npos);
-  EXPECT_NE(log.find("[Spawner] Setting spawner exe to prog.exe\n"), std::string::npos);
+  EXPECT_NE(log.find("[Spawner] Setting spawner exe to " + program + "\n"), std::string::npos);
   EXPECT_NE(log.find("[Spawner] Appended argument arg497\n"), std::string::npos);
   EXPECT_NE(log.find("[Spawner] WARNING: couldn't append argument arg498\n"), std::string::npos);
   EXPECT_NE(log.find("[Spawner] WARNING: couldn't append argument arg499\n"), std::string::npos);
+  EXPECT_NE(log.find("[Spawner] Some arguments found no slot; not starting the process\n"), std::string::npos);
 }
 
 class FileFields : public ::testing::Test {
