@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "bench_clock.h"
@@ -52,6 +53,28 @@ Install installOnce(const std::string& commandLine, const std::string& workingFo
   return install;
 }
 
+// The stage lines of an install's run log with the milliseconds since its first line (each line
+// carries the time since the one before): where the time goes.
+void printTimeline(const fs::path& logs) {
+  std::error_code ignored;
+  for (const auto& log : fs::directory_iterator(logs, ignored)) {
+    std::istringstream lines(readWholeFile(log.path()));
+    unsigned long long total = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() > 1 && line[0] == '+') total += std::strtoull(line.c_str() + 1, nullptr, 10);
+      for (const char* mark :
+           {"+++ Start", "--- End", "[START]", "[END]", "in sync unarchive", "Regenerating", "Renamed", "Done"}) {
+        if (line.find(mark) != std::string::npos) {
+          const size_t text = line.find_first_not_of(' ', line.find(' '));
+          std::printf("  %7llu  %s\n", total, text == std::string::npos ? "" : line.c_str() + text);
+          break;
+        }
+      }
+    }
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +109,8 @@ int main(int argc, char** argv) {
     }
     best = std::min(best, install.seconds);
   }
+  std::printf("stages of the last install (elapsed ms):\n");
+  printTimeline(appData / "Ommel-Sample" / "logs");
   fs::remove_all(appData);
   const double ratio = xzSeconds / best;
   std::printf("xz -dc > /dev/null          %6.2f s\n", xzSeconds);
