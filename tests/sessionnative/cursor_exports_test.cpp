@@ -143,9 +143,10 @@ protected:
   JNIEnv* env = host.env();
   std::vector<std::string> faults;
   RecordingWindow& window = testWindow();
-  const jnihost::NativeMethod<GetCursorExport> getCursor = library.nativeScreenUtil<GetCursorExport>("getCursor", 12);
+  const jnihost::NativeMethod<GetCursorExport> getCursor =
+      library.method<GetCursorExport>("NativeScreenUtil", "getCursor", 12);
   const jnihost::NativeMethod<SessionLibrary::NoArguments<jboolean>> cursorHasChanged =
-      library.nativeScreenUtil<SessionLibrary::NoArguments<jboolean>>("cursorHasChanged", 8);
+      library.method<SessionLibrary::NoArguments<jboolean>>("NativeScreenUtil", "cursorHasChanged", 8);
 };
 
 } // namespace
