@@ -212,10 +212,10 @@ void installVevodozAzoriva(StartupState& state) {
     logMessage("[Extractor] Unable to create GU Temp folder - assuming elevation required\n");
     endProcess(kExitFatal);
   }
-  extractNextEntry(state.tailStream, state.guTemp);
+  extractExpectedEntry(state.tailStream, state.guTemp);
   writeSplashOverride(state.tail.canOverrideSplash, state.dynamic.splashImage,
                       slashesToBackslashes(joinPath(state.guTemp, "nativesplash.png")));
-  for (int i = 0; i < 3; ++i) extractNextEntry(state.tailStream, state.guTemp);
+  for (int i = 0; i < 3; ++i) extractExpectedEntry(state.tailStream, state.guTemp);
   logMessage("[Extractor] Extracted GU and GU Version\n");
   logMessage("[Extractor] Renaming GU folder to %s\n", state.guFolder.c_str());
   placeGuFolder(state);
@@ -271,8 +271,8 @@ void saveProxyAndLocateUnpack200(StartupState& state) {
       endProcess(kExitFatal);
     }
     logMessage("[Extractor] Extracting App...\n");
-    extractNextEntry(state.tailStream, state.appTemp);
-    extractNextEntry(state.tailStream, state.appTemp);
+    extractExpectedEntry(state.tailStream, state.appTemp);
+    extractExpectedEntry(state.tailStream, state.appTemp);
     logMessage("[Extractor] Setting permissions...\n");
     renameFolderOrEnd(state.appFolder, state.appTemp);
     logMessage("[Extractor] Renaming App folder to %s\n", state.appFolder.c_str());
