@@ -4,6 +4,7 @@
 #include "archive/unpack200.h"
 #include "bundle/bundle_markers.h"
 #include "bundle/dynamic_properties.h"
+#include "bundle/folder_name.h"
 #include "bundle/marker_search.h"
 #include "bundle/property_block.h"
 #include "bundle/splash_override.h"
@@ -122,6 +123,8 @@ void readTailAndOpenLog(StartupState& state) {
   logStartBanner("Extracting wrapper tail");
   state.tailStream = openMarkedStream(state.startup.invocationPath, tailMarker(), "Tail");
   state.tail = readTailFields(state.tailStream);
+  // The application name names the master folder and the App's versioned folders.
+  if (!isSafeFolderName(state.tail.appName)) endOnUnsafeFolderName("app_name", state.tail.appName);
   chooseUpdateUrl(state);
   decideSilent(state);
   logEndBanner("Extracting tail");
@@ -143,7 +146,10 @@ DecisionInputs decisionInputs(const StartupState& state) {
 
 // S14 to S16
 Decision decideRunOrExtract(StartupState& state) {
-  state.jreName = applyJreNameOverride(state.masterFolder, state.dynamic.jreName);
+  // An empty name is the bundle's way of naming no runtime; any other names versioned folders.
+  const std::string& jreName = state.dynamic.jreName;
+  if (!jreName.empty() && !isSafeFolderName(jreName)) endOnUnsafeFolderName("jre_name", jreName);
+  state.jreName = applyJreNameOverride(state.masterFolder, jreName);
   state.inventory = takeInventory(decisionInputs(state));
   const Decision decision = decideUpdate(decisionInputs(state), state.inventory);
   if (decision == Decision::JustALauncher) endProcess(kExitFatal);

@@ -503,6 +503,9 @@ TEST(OfflineInstall, JreNameOverrideFileSwitchesTheRuntimeUnlessDashOrEmpty) {
       {"-", "[JREOverride] Ignoring JRE name -, keeping TestJRE\n", false},
       {"", "[JREOverride] Ignoring empty JRE name, keeping TestJRE\n", false},
       {"OtherJRE", "[JREOverride] JRE name overriden to OtherJRE\n", true},
+      {"Other-JRE", "[JREOverride] Ignoring a JRE name that cannot name a folder (\"Other-JRE\"), keeping TestJRE\n",
+       false},
+      {"..\\..\\OtherJRE", "[JREOverride] Ignoring a JRE name that cannot name a folder", false},
   };
   size_t ownMains = 0;
   size_t otherMains = 0;
@@ -524,6 +527,40 @@ TEST(OfflineInstall, JreNameOverrideFileSwitchesTheRuntimeUnlessDashOrEmpty) {
   const InstallRun run = machine.run(bundleWith(options), kPrepareOnly);
   EXPECT_EQ(run.result.exitCode, 0u) << run.result.output;
   EXPECT_TRUE(fs::exists(machine.master() / versionedName("FreshJRE", "3") / "bin" / "javaw.exe")) << run.log;
+}
+
+// Names that become folder names: what the bundle gives is refused when it could lead out of the
+// master folder or split a versioned name, before any folder is named after it.
+TEST(OfflineInstall, BundleNamesThatCannotNameAFolderEndTheRun) {
+  const struct {
+    const char* what;
+    std::string appName;
+    std::string jreName;
+    const char* line;
+  } rows[] = {
+      {"app_name leading out", "x\\..\\..\\escaped", "TestJRE",
+       "[Extractor] The bundle's app_name \"x\\..\\..\\escaped\""},
+      {"app_name with a dash", "Sam-ple", "TestJRE", "[Extractor] The bundle's app_name \"Sam-ple\""},
+      {"jre_name leading out", "Sample", "x\\..\\..\\..\\escaped", "[Extractor] The bundle's jre_name"},
+      {"jre_name with a dash", "Sample", "Test-JRE", "[Extractor] The bundle's jre_name \"Test-JRE\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder folder;
+    const Machine machine(folder.path());
+    InstallBundleOptions options;
+    options.appName = row.appName;
+    options.jreName = row.jreName;
+    const InstallRun run = machine.run(bundleWith(options));
+    EXPECT_EQ(run.result.exitCode, 1u) << run.result.output;
+    EXPECT_TRUE(has(run.result.output, row.line)) << run.result.output;
+    EXPECT_FALSE(has(run.result.output, "[Extractor] GU temp is")) << run.result.output;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find("escaped"), std::string::npos) << entry.path();
+      EXPECT_EQ(name.find("-complete"), std::string::npos) << entry.path();
+    }
+  }
 }
 
 // Every way the first GU entry can be tampered with or broken: each run ends with exit code 1,
