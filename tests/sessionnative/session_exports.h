@@ -35,6 +35,14 @@ public:
     return nativeUtils<NoArguments<Result>>(method, 8);
   }
 
+  // A method of com.nvk.utils.NativeScreenUtil, likewise.
+  template <typename F> jnihost::NativeMethod<F> screenUtil(const char* method, int argumentBytes) const {
+    const std::string name = jniExportName(std::string("Java_com_nvk_utils_NativeScreenUtil_") + method, argumentBytes);
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name.c_str())));
+  }
+
+  HMODULE module() const { return module_; }
+
 private:
   HMODULE module_;
 };
