@@ -35,13 +35,18 @@ public:
     return nativeUtils<NoArguments<Result>>(method, 8);
   }
 
-  // A method of com.nvk.utils.NativeScreenUtil, likewise.
-  template <typename F> jnihost::NativeMethod<F> screenUtil(const char* method, int argumentBytes) const {
-    const std::string name = jniExportName(std::string("Java_com_nvk_utils_NativeScreenUtil_") + method, argumentBytes);
+  // A native method of another class of com.nvk.utils ("NativeLogicalArray", "NativeCOMUtil", ...).
+  template <typename F>
+  jnihost::NativeMethod<F> method(const char* javaClass, const char* method, int argumentBytes) const {
+    const std::string name =
+        jniExportName(std::string("Java_com_nvk_utils_") + javaClass + "_" + method, argumentBytes);
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name.c_str())));
   }
 
-  HMODULE module() const { return module_; }
+  // A method of com.nvk.utils.NativeScreenUtil, likewise.
+  template <typename F> jnihost::NativeMethod<F> screenUtil(const char* name, int argumentBytes) const {
+    return method<F>("NativeScreenUtil", name, argumentBytes);
+  }
 
 private:
   HMODULE module_;
