@@ -90,3 +90,17 @@ for width in "${widths[@]}"; do
   fi
 done
 wine_session_stop
+
+# Capture at 1920 x 1080 on a private Xvfb (Wine reads the screen when its session starts).
+capture="$ROOT/build/win64/bench/capture_bench.exe"
+if [ -f "$capture" ]; then
+  echo "== screen capture through the JNI host at 1920 x 1080, and the overlay's CPU, Wine 64-bit (reference: BitBlt + GetDIBits)"
+  display=":$((${KX_XVFB_DISPLAY:-77} + 200))"
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  DISPLAY="$display" "$ROOT/cmake/wine-run.sh" "$capture" "$(windows_path "$ROOT/build/win64/sessionnative/sessionnative64.dll")" | tr -d '\r'
+  wine_session_stop
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+fi
