@@ -24,7 +24,7 @@ std::string setUpOfflineJre(const JreSetupContext& context) {
   setUnpack200Path(locateUnpack200(jreTemp));
   logMessage("[Extractor] UP200 path is %s\n", unpack200Path().c_str());
   logMessage("[Extractor] Extracting JRE archive...\n");
-  extractNextEntry(context.tailStream, jreTemp);
+  extractExpectedEntry(context.tailStream, jreTemp);
   logMessage("[Extractor] Extracted JRE %s\n", context.jreName.c_str());
   logMessage("[Extractor] Regenerating jsa...\n");
   regenerateClassDataArchive(jreTemp);
@@ -50,8 +50,9 @@ std::string setUpJre(const JreSetupContext& context) {
 
 void discardJreEntry(const JreSetupContext& context) {
   logMessage("[Extractor] A JRE is installed already; skipping the bundle's JRE entry\n");
-  const std::string scratch = temporaryFolderName(context.masterFolder) + "-skipped-jre";
-  createFolderIfMissing(scratch);
-  extractNextEntry(context.tailStream, scratch);
-  discardFolder(scratch);
+  // Read past, not unpacked: nothing of a runtime that is not used is written or run.
+  if (skipNextEntry(context.tailStream) != EntryOutcome::kExtracted) {
+    logStarred("[Extractor] The bundle's JRE entry cannot be read past\n");
+    endProcess(kExitFatal);
+  }
 }

@@ -19,11 +19,7 @@ namespace {
 
 constexpr uint32_t kFastPreset = 1; // megabytes of programs: speed over size
 
-std::string fileEntry(const std::string& name, const std::string& content) {
-  ArchiveText entry;
-  addFileEntry(entry, name, content);
-  return entry.bytes;
-}
+std::string fileEntry(const std::string& name, const std::string& content) { return tailFileEntry(name, content); }
 
 std::string folderEntry(const std::string& name) {
   ArchiveText entry;
@@ -92,20 +88,19 @@ std::string launchFileBytes() {
   return file.bytes();
 }
 
-std::string guEntryOne(bool updaterLibrary) {
-  ArchiveText inner;
-  addFileEntry(inner, "OmmelLaunch", launchFileBytes());
-  addFileEntry(inner, "nativesplash.png", guSplashPicture());
-  if (updaterLibrary) addFileEntry(inner, "kxutils_win64.dll", updaterLibraryBytes());
-  return nestedEntry("gu.p2.l2", inner);
-}
+std::string guEntryOne(bool updaterLibrary) { return nestedEntry("gu.p2.l2", guArchiveOne(updaterLibrary)); }
 
-std::string jreEntry() {
+std::string jreEntry(const InstallBundleOptions& o) {
   TempFolder scratch;
   layOutRuntime(scratch.path());
+  if (o.jrePack200) writeWholeFile(scratch.path() / "bin" / "unpack200.exe", readWholeFile(KX_STUB_UNPACK200));
   ArchiveText inner;
   addTree(inner, scratch.path());
-  return nestedEntry("jre.p2.l2", inner);
+  if (o.jrePack200) addFileEntry(inner, kRuntimePackedEntry, "packed", EntryType::kPack200);
+  if (!o.jreTampered) return nestedEntry("jre.p2.l2", inner);
+  std::string signedArchive = withSignature(inner, testSigningKey());
+  signedArchive[signedArchive.find("the runtime's classes")] ^= 1;
+  return fileEntry("jre.p2.l2", compressXz(signedArchive, kFastPreset));
 }
 
 std::string appEntryOne() {
@@ -116,6 +111,20 @@ std::string appEntryOne() {
 }
 
 } // namespace
+
+ArchiveText guArchiveOne(bool updaterLibrary) {
+  ArchiveText inner;
+  addFileEntry(inner, "OmmelLaunch", launchFileBytes());
+  addFileEntry(inner, "nativesplash.png", guSplashPicture());
+  if (updaterLibrary) addFileEntry(inner, "kxutils_win64.dll", updaterLibraryBytes());
+  return inner;
+}
+
+std::string tailFileEntry(const std::string& name, const std::string& content) {
+  ArchiveText entry;
+  addFileEntry(entry, name, content);
+  return entry.bytes;
+}
 
 std::string versionedName(const std::string& name, const std::string& version) {
   return "Ommel-" + name + "-" + version + "-complete";
@@ -162,17 +171,20 @@ std::string buildInstallBundle(const std::string& launcherBytes, const InstallBu
                          {"update_url", kPlaceholderUpdateUrl},
                          {"skip_system_jre", "1"}};
   if (!o.guVersion.empty()) {
-    contents.entries.push_back(guEntryOne(o.updaterLibrary));
+    contents.entries.push_back(o.guEntryOne.empty() ? guEntryOne(o.updaterLibrary) : o.guEntryOne);
     contents.entries.push_back(fileEntry("gu-tag.txt", o.guTag));
     contents.entries.push_back(o.cacerts.empty() ? fileEntry("notes.txt", "no certificates")
                                                  : fileEntry("cacerts", o.cacerts));
     contents.entries.push_back(folderEntry("lib"));
   }
   if (!o.jreVersion.empty())
-    contents.entries.push_back(o.jreArchive.empty() ? jreEntry() : fileEntry("jre.p2.l2", o.jreArchive));
+    contents.entries.push_back(o.jreArchive.empty() ? jreEntry(o) : fileEntry("jre.p2.l2", o.jreArchive));
   if (!o.appVersion.empty()) {
     contents.entries.push_back(appEntryOne());
     contents.entries.push_back(fileEntry("app-version.txt", o.appVersion));
+  }
+  if (o.tailEntries >= 0 && contents.entries.size() > static_cast<size_t>(o.tailEntries)) {
+    contents.entries.resize(static_cast<size_t>(o.tailEntries));
   }
   contents.params = {{"jre_name", o.jreName}};
   if (!o.splashImage.empty()) contents.params.push_back({"splash_image", base64Text(o.splashImage)});
