@@ -63,16 +63,24 @@ std::string environmentValue(const char* name) {
   return value;
 }
 
-// The short form of path, or nothing when it cannot be had.
-bool shortPath(const char* path, std::string* shortForm) {
+// The short form of path into shortForm, and the trace line that tells how it went: "End" when it
+// was had, "End 1" when its size could not be asked for (a path that does not exist, say), "End 2"
+// when the form itself could not be had.
+const char* shortPath(const char* path, std::string* shortForm) {
   const DWORD size = GetShortPathNameA(path, nullptr, 0);
-  if (size == 0) return false;
+  if (size == 0) return "End 1";
   std::string result(size, '\0');
   const DWORD length = GetShortPathNameA(path, result.data(), size);
-  if (length == 0 || length >= size) return false;
+  if (length == 0 || length >= size) return "End 2";
   result.resize(length);
   *shortForm = result;
-  return true;
+  return "End";
+}
+
+// The variable's value, or "" for a null name or an unset variable.
+std::string javaVariable(JNIEnv* env, jstring variableName) {
+  const kxjni::Utf8String name(env, variableName);
+  return name ? environmentValue(name.c_str()) : std::string();
 }
 
 } // namespace
@@ -122,45 +130,24 @@ JNIEXPORT jstring JNICALL Java_ommel_hidden_KXNativeAPI_getShortPath(JNIEnv* env
   traceLog("getShortPath", "Start");
   const kxjni::Utf8String longPath(env, path);
   std::string shortForm;
-  if (!longPath || GetShortPathNameA(longPath.c_str(), nullptr, 0) == 0) {
-    traceLog("getShortPath", "End 1");
-    return nullptr;
-  }
-  if (!shortPath(longPath.c_str(), &shortForm)) {
-    traceLog("getShortPath", "End 2");
-    return nullptr;
-  }
-  traceLog("getShortPath", "End");
-  return kxjni::newStringUtf(env, shortForm.c_str());
+  const char* outcome = longPath ? shortPath(longPath.c_str(), &shortForm) : "End 1";
+  traceLog("getShortPath", "%s", outcome);
+  return outcome == std::string("End") ? kxjni::newStringUtf(env, shortForm.c_str()) : nullptr;
 }
 
 JNIEXPORT jstring JNICALL Java_ommel_hidden_KXNativeAPI_getEnvShortPath(JNIEnv* env, jclass, jstring variableName) {
   traceLog("getEnvShortPath", "Start");
-  std::string value;
-  {
-    const kxjni::Utf8String name(env, variableName);
-    if (name) value = environmentValue(name.c_str());
-  }
+  const std::string value = javaVariable(env, variableName);
   std::string shortForm;
-  if (GetShortPathNameA(value.c_str(), nullptr, 0) == 0) {
-    traceLog("getEnvShortPath", "End 1");
-    return kxjni::newStringUtf(env, value.c_str());
-  }
-  if (!shortPath(value.c_str(), &shortForm)) {
-    traceLog("getEnvShortPath", "End 2");
-    return kxjni::newStringUtf(env, value.c_str());
-  }
-  traceLog("getEnvShortPath", "End");
-  return kxjni::newStringUtf(env, shortForm.c_str());
+  const char* outcome = shortPath(value.c_str(), &shortForm);
+  traceLog("getEnvShortPath", "%s", outcome);
+  // Without a short form the value itself is the answer.
+  return kxjni::newStringUtf(env, outcome == std::string("End") ? shortForm.c_str() : value.c_str());
 }
 
 JNIEXPORT jstring JNICALL Java_ommel_hidden_KXNativeAPI_getWindowsEnv(JNIEnv* env, jclass, jstring variableName) {
   traceLog("getWindowsEnv", "Start");
-  std::string value;
-  {
-    const kxjni::Utf8String name(env, variableName);
-    if (name) value = environmentValue(name.c_str());
-  }
+  const std::string value = javaVariable(env, variableName);
   traceLog("getWindowsEnv", "End");
   return kxjni::newStringUtf(env, value.c_str());
 }

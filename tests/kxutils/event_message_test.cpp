@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "event_record_class.h"
 #include "eventlog/event_message_win32.h"
 #include "java_caller.h"
 #include "scoped_environment.h"
@@ -57,14 +58,7 @@ protected:
       ++added;
       return jnihost::value(static_cast<jboolean>(JNI_TRUE));
     });
-    const char* record = "ommel/kxutils/eventlog/KXWindowsEventLogRecord";
-    host.defineClass(record);
-    for (const char* name : {"recordNumber", "timeGenerated", "timeWritten", "eventID"})
-      host.addField(record, name, "J");
-    for (const char* name : {"eventType", "numStrings", "eventCategory"}) host.addField(record, name, "I");
-    host.addField(record, "strings", "[Ljava/lang/String;");
-    for (const char* name : {"source", "computerName", "message", "userName", "domainName"})
-      host.addField(record, name, "Ljava/lang/String;");
+    defineEventRecordClass(host);
   }
   int added = 0;
 };

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "event_record_bytes.h"
+#include "event_record_class.h"
 #include "eventlog/event_record_java.h"
 #include "jni_host.h"
 
 namespace {
-
-constexpr const char* kRecordClass = "ommel/kxutils/eventlog/KXWindowsEventLogRecord";
 
 // What the list was given, read back from each object as it was added.
 struct AddedRecord {
@@ -32,13 +31,7 @@ protected:
       added.push_back(read(a[0].l));
       return jnihost::value(static_cast<jboolean>(JNI_TRUE));
     });
-    host.defineClass(kRecordClass);
-    for (const char* name : {"recordNumber", "timeGenerated", "timeWritten", "eventID"})
-      host.addField(kRecordClass, name, "J");
-    for (const char* name : {"eventType", "numStrings", "eventCategory"}) host.addField(kRecordClass, name, "I");
-    host.addField(kRecordClass, "strings", "[Ljava/lang/String;");
-    for (const char* name : {"source", "computerName", "message", "userName", "domainName"})
-      host.addField(kRecordClass, name, "Ljava/lang/String;");
+    defineEventRecordClass(host);
   }
   void TearDown() override {
     EXPECT_TRUE(faults.empty()) << faults.front();
@@ -177,7 +170,7 @@ TEST_F(EventRecordJava, AMissingClassOrFieldGivesNull) {
   };
   EXPECT_EQ(eventRecordList(bare.env(), "Application", none, 1, 0, 0, texts), nullptr);
   EXPECT_FALSE(bare.exceptionPending());
-  bare.defineClass(kRecordClass); // without its fields
+  bare.defineClass(kEventRecordClass); // without its fields
   EXPECT_EQ(eventRecordList(bare.env(), "Application", none, 1, 0, 0, texts), nullptr);
   EXPECT_FALSE(bare.exceptionPending());
 }
