@@ -13,10 +13,11 @@ if(KX_WIN32)
   endif()
 endif()
 
-# kx_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [DISPLAY])
+# kx_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [DISPLAY] [SERIAL])
+# SERIAL: the tests run alone (they change state the whole Wine session shares, such as its desktops).
 # Tests are discovered when ctest runs, not at build time, so building never starts Wine.
 function(kx_add_gtest name)
-  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # GCC 12 warns falsely inside std::regex when sanitizers are on.
@@ -28,6 +29,9 @@ function(kx_add_gtest name)
     # Every test shares the one virtual screen: windows of two tests at once would show up in each
     # other's screen captures, so display tests run one at a time even under ctest -j.
     set(lock RESOURCE_LOCK display)
+  endif()
+  if(T_SERIAL)
+    list(APPEND lock RUN_SERIAL TRUE)
   endif()
   set(labels ${T_LABELS})
   if(KX_WINDOWS)
