@@ -32,12 +32,13 @@ std::string folderEntry(const std::string& name) {
 }
 
 // A signed, compressed archive as one entry; the same contents are packed once per process.
-std::string nestedEntry(const std::string& name, const ArchiveText& inner) {
+std::string nestedEntry(const std::string& name, const ArchiveText& inner, bool signedEntry = true) {
   static std::map<std::string, std::string> packed;
-  const std::string key = name + '\0' + inner.bytes;
+  const std::string key = name + (signedEntry ? '\1' : '\0') + inner.bytes;
   auto found = packed.find(key);
   if (found == packed.end()) {
-    const std::string compressed = compressXz(withSignature(inner, testSigningKey()), kFastPreset);
+    const std::string archive = signedEntry ? withSignature(inner, testSigningKey()) : withEndRecord(inner);
+    const std::string compressed = compressXz(archive, kFastPreset);
     found = packed.emplace(key, fileEntry(name, compressed)).first;
   }
   return found->second;
@@ -92,21 +93,23 @@ std::string launchFileBytes() {
   return file.bytes();
 }
 
-std::string guEntryOne(bool updaterLibrary) {
+std::string guEntryOne(bool updaterLibrary, bool signedEntry) {
   ArchiveText inner;
   addFileEntry(inner, "OmmelLaunch", launchFileBytes());
   addFileEntry(inner, "nativesplash.png", guSplashPicture());
   if (updaterLibrary) addFileEntry(inner, "kxutils_win64.dll", updaterLibraryBytes());
-  return nestedEntry("gu.p2.l2", inner);
+  return nestedEntry("gu.p2.l2", inner, signedEntry);
 }
 
-std::string jreEntry() {
+ArchiveText runtimeArchiveText() {
   TempFolder scratch;
   layOutRuntime(scratch.path());
-  ArchiveText inner;
-  addTree(inner, scratch.path());
-  return nestedEntry("jre.p2.l2", inner);
+  ArchiveText archive;
+  addTree(archive, scratch.path());
+  return archive;
 }
+
+std::string jreEntry() { return nestedEntry("jre.p2.l2", runtimeArchiveText()); }
 
 std::string appEntryOne() {
   ArchiveText inner;
@@ -119,6 +122,25 @@ std::string appEntryOne() {
 
 std::string versionedName(const std::string& name, const std::string& version) {
   return "Ommel-" + name + "-" + version + "-complete";
+}
+
+std::string runtimeArchive(RuntimeArchiveKind kind) {
+  const ArchiveText archive = runtimeArchiveText();
+  std::string signedBytes = withSignature(archive, testSigningKey());
+  switch (kind) {
+  case RuntimeArchiveKind::kSigned:
+    return compressXz(signedBytes, kFastPreset);
+  case RuntimeArchiveKind::kUnsigned:
+    return compressXz(withEndRecord(archive), kFastPreset);
+  case RuntimeArchiveKind::kTampered:
+    signedBytes[signedBytes.find("the runtime's classes")] = 'T';
+    return compressXz(signedBytes, kFastPreset);
+  case RuntimeArchiveKind::kTruncated: {
+    const std::string whole = compressXz(signedBytes, kFastPreset);
+    return whole.substr(0, whole.size() - 100);
+  }
+  }
+  return std::string();
 }
 
 std::string runtimeOwnCacerts() { return "the runtime's own certificates"; }
@@ -154,15 +176,16 @@ std::string buildInstallBundle(const std::string& launcherBytes, const InstallBu
                          {"jre_version", o.jreVersion},
                          {"wrapper_gu_version", o.guVersion},
                          {"min_splash_ms", "0"},
-                         {"kxsig_public_key", testPublicKeyHex()},
+                         {"kxsig_public_key", o.publicKey ? testPublicKeyHex() : ""},
                          {"can_override_splash", o.canOverrideSplash},
                          {"install_type", "temp_user"},
                          {"silent_parameter", o.silentParameter},
-                         {"java_version", "8"},
-                         {"update_url", kPlaceholderUpdateUrl},
-                         {"skip_system_jre", "1"}};
+                         {"java_version", o.javaVersion},
+                         {"update_url", o.updateUrl.empty() ? kPlaceholderUpdateUrl : o.updateUrl},
+                         {"skip_system_jre", o.skipSystemJre}};
   if (!o.guVersion.empty()) {
-    contents.entries.push_back(guEntryOne(o.updaterLibrary));
+    // A bundle without a key can verify nothing, so its own entries come unsigned.
+    contents.entries.push_back(guEntryOne(o.updaterLibrary, o.publicKey));
     contents.entries.push_back(fileEntry("gu-tag.txt", o.guTag));
     contents.entries.push_back(o.cacerts.empty() ? fileEntry("notes.txt", "no certificates")
                                                  : fileEntry("cacerts", o.cacerts));

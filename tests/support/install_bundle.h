@@ -23,6 +23,10 @@ struct InstallBundleOptions {
   std::string silentParameter = "/S";
   std::string canOverrideSplash = "1";
   std::vector<uint8_t> splashImage; // dynamic property splash_image; empty: none
+  std::string updateUrl;            // tail update_url; empty: the placeholder no server answers
+  std::string skipSystemJre = "1";  // tail skip_system_jre
+  std::string javaVersion = "8";    // tail java_version
+  bool publicKey = true;            // tail kxsig_public_key: the test key, or empty (and the GU unsigned)
 };
 
 // The launcher's bytes with the Tail area (fields, four GU entries, the JRE entry, two App entries,
@@ -43,6 +47,11 @@ std::filesystem::path installJre(const std::filesystem::path& master, const std:
 // An installed App with its app-version.txt.
 std::filesystem::path installApp(const std::filesystem::path& master, const std::string& appName,
                                  const std::string& version);
+
+// What the update server holds for a bundle without a runtime: the compressed archive of the stub
+// runtime (signed by the test key unless told otherwise), as the runtime download fetches it.
+enum class RuntimeArchiveKind { kSigned, kUnsigned, kTampered, kTruncated };
+std::string runtimeArchive(RuntimeArchiveKind kind = RuntimeArchiveKind::kSigned);
 
 // The bytes of the JRE's lib\security\cacerts as the stub runtime in the bundle brings it.
 std::string runtimeOwnCacerts();
