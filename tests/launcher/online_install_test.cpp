@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -126,6 +127,44 @@ TEST_F(OnlineInstall, DownloadsThroughTheProxyAndSavesIt) {
   EXPECT_TRUE(has(proxy.log(), "Ommel-TestJRE-3-archive.p2.l2")) << proxy.log();
   EXPECT_TRUE(has(r.log, "[Proxy] Saving proxy settings now.\n")) << r.log;
   EXPECT_EQ(readWholeFile(master() / "DetectedProxy"), proxy.address());
+}
+
+TEST_F(OnlineInstall, CompatibleSystemRuntimeIsCopiedAndTheRunLogGoesOn) {
+  TestHttpServer server(updates.path());
+  serve("3", runtimeArchive());
+  // Wine gives every process its own PROGRAMFILES, so the runtime goes where the launcher looks in
+  // an automated test run: PROGRAMFILES\Java_KXAutoTest, removed again afterwards.
+  const fs::path autoTest = fs::path(std::getenv("PROGRAMFILES")) / "Java_KXAutoTest";
+  struct Removal {
+    fs::path path;
+    ~Removal() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } removal{autoTest};
+  const fs::path system = autoTest / "jre11";
+  StubRuntimeOptions stub;
+  stub.knownClasses = {"com/example/Main"};
+  layOutStubRuntime(system, stub);
+  writeWholeFile(system / "bin" / "unpack200.exe", "the pack200 tool");
+  setStubProgramExitCode(system / "bin" / "javaw.exe", 72);
+  InstallBundleOptions options = onlineBundle(server);
+  options.skipSystemJre.clear();
+  options.autotest = true;
+  const OnlineRun r = run(options);
+  EXPECT_EQ(r.result.exitCode, 0u) << r.result.output;
+  const fs::path copied = master() / versionedName("TestJRE", "00000000000");
+  EXPECT_TRUE(fs::exists(copied / "bin" / "javaw.exe"));
+  const auto tested = stubProgramRecord(system / "bin" / "javaw.exe");
+  ASSERT_FALSE(tested.empty());
+  EXPECT_TRUE(has(tested.front(), "com.example.Compat")) << tested.front();
+  // The compatibility test is a step of the install: the run log records everything after it too.
+  for (const char* line : {"[JRESearch] JRE copied to ", "[Extractor] Renamed JRE folder to ",
+                           "[Extractor] Will now run latest GU Ommel-Ommel-700-complete\n"}) {
+    EXPECT_TRUE(has(r.log, line)) << line << r.log;
+  }
+  EXPECT_GE(requestsFor(server, "/Ommel-TestJRE-version.txt?time="), 1u);
+  EXPECT_EQ(requestsFor(server, "-archive.p2.l2"), 0u);
 }
 
 TEST_F(OnlineInstall, RefusedRuntimeEndsTheRunAndLeavesNothing) {

@@ -112,6 +112,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        pass  # clients that hang up (strategies that lost a race) are expected
+
 
 def main():
     parser = argparse.ArgumentParser()

@@ -197,6 +197,7 @@ std::string buildInstallBundle(const std::string& launcherBytes, const InstallBu
     contents.entries.push_back(fileEntry("app-version.txt", o.appVersion));
   }
   contents.params = {{"jre_name", o.jreName}};
+  if (o.autotest) contents.params.push_back({"wrapper_autotest", "1"});
   if (!o.splashImage.empty()) contents.params.push_back({"splash_image", base64Text(o.splashImage)});
   std::string error;
   auto bundle = buildBundle(launcherBytes, contents, &error);

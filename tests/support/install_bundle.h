@@ -26,6 +26,7 @@ struct InstallBundleOptions {
   std::string updateUrl;            // tail update_url; empty: the placeholder no server answers
   std::string skipSystemJre = "1";  // tail skip_system_jre
   std::string javaVersion = "8";    // tail java_version
+  bool autotest = false;            // dynamic property wrapper_autotest: search PROGRAMFILES\Java_KXAutoTest
   bool publicKey = true;            // tail kxsig_public_key: the test key, or empty (and the GU unsigned)
 };
 
