@@ -2,7 +2,7 @@
 // of entries whose GU, runtime and App are installed already (a RUN decision: both markers found,
 // nothing extracted), timed from process creation until the stub runtime's JNI_CreateJavaVM writes
 // its first record line; against creating the stub javaw.exe directly until it writes its record, in
-// the same run. Goal: at most 0.25 s more than the direct start.
+// the same run. Goal: at most 0.1 s more than the direct start.
 //   install_run_bench [MB] [ROUNDS]   (defaults 150 and 7; Windows builds, run under Wine)
 #include <windows.h>
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kGoalSeconds = 0.25;
+constexpr double kGoalSeconds = 0.1;
 constexpr unsigned long kRoundTimeoutMs = 60000;
 
 // Pseudo-random bytes, as compressed archives look to the marker search.

@@ -1,6 +1,7 @@
 // A signed, xz-compressed archive extracted by startLzmaUnarchive from its file (FileReader,
 // UnLZMAer, UnArchiver with the signature required), against `xz -dc ARCHIVE > /dev/null` on the
-// same file, timed by bench/run.sh in the same run. Goal: at least 0.9 of xz's throughput.
+// same file, timed by bench/run.sh in the same run. Goal: at least 0.95 of xz's throughput natively.
+// Also prints the process's peak resident memory.
 //   lzma_unarchive_bench ARCHIVE DESTINATION PUBLIC_KEY_HEX_FILE XZ_SECONDS
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
 
 #include "archive/lzma_unarchive.h"
 #include "bench_clock.h"
@@ -43,6 +52,18 @@ double extractSeconds(const std::string& archive, const std::string& destination
   return seconds;
 }
 
+double peakResidentMiB() {
+#if defined(_WIN32)
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+#else
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +94,7 @@ int main(int argc, char** argv) {
   std::printf("startLzmaUnarchive   %8.1f MB/s   (%.2f s, signature required and verified, files written)\n", mb / best,
               best);
   const double ratio = xzSeconds / best;
-  std::printf("ratio                %8.2f of xz (goal >= 0.90): %s\n", ratio, ratio >= 0.9 ? "met" : "NOT met");
+  std::printf("ratio                %8.2f of xz (goal >= 0.95): %s\n", ratio, ratio >= 0.95 ? "met" : "NOT met");
+  std::printf("peak resident memory %8.1f MiB (goal <= 128 MiB)\n", peakResidentMiB());
   return 0;
 }

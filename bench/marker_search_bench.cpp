@@ -1,6 +1,6 @@
 // Locating the Tail and Params markers in a large bundle file (page-cached), as the start-up does
 // (each search opens the file; the Params area of a signed launcher sits at the very end), against
-// reading the same file once with large freads in the same run. Goal: at most 1.5 times the read.
+// reading the same file once with large freads in the same run. Goal: at most 1.15 times the read.
 //   marker_search_bench FILE [MB]   (FILE is written first when it does not have the expected size)
 #include <algorithm>
 #include <cstdio>
@@ -108,6 +108,6 @@ int main(int argc, char** argv) {
   std::printf("one plain read   %8.0f MB/s   (%d KiB freads)\n", mb / bestRead, static_cast<int>(kBlock / 1024));
   std::printf("both markers     %8.3f s vs %.3f s\n", bestSearch, bestRead);
   const double ratio = bestSearch / bestRead;
-  std::printf("ratio            %8.2f of the read (goal <= 1.50): %s\n", ratio, ratio <= 1.5 ? "met" : "NOT met");
+  std::printf("ratio            %8.2f of the read (goal <= 1.15): %s\n", ratio, ratio <= 1.15 ? "met" : "NOT met");
   return 0;
 }

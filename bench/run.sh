@@ -2,7 +2,8 @@
 # Runs the benchmarks natively and under Wine; each prints its ratio against a reference measured in
 # the same run. Needs the Windows builds of scripts/setup.sh; builds the optimised native preset itself.
 # Optional argument: megabytes to move through the ring buffer (default 2000). The file benchmarks
-# work on about 200 MB of data kept in build/bench-data (made once). Run it on an otherwise idle machine.
+# work on a 200 MB bundle kept in build/bench-data and on a runtime-shaped archive kept in the cache
+# (both made once). Run it on an otherwise idle machine.
 set -uo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
 mb="${1:-2000}"
@@ -25,21 +26,25 @@ best_of_three() {
   echo "$best"
 }
 
-# 200 MB of mixed content (text that compresses well, random bytes that do not), packed, signed with
-# the tests' key and xz-compressed.
-archive="$data/mixed.xz"
+# The runtime-shaped payload: the files of the Java runtime the setup installs (links followed, as an
+# installed runtime holds them), packed, signed with the tests' key and xz-compressed by our tool.
+# Made once and kept in the cache (KX_BENCH_RUNTIME names another runtime folder, KX_BENCH_CACHE
+# another place to keep it).
+runtime_source="${KX_BENCH_RUNTIME:-/usr/lib/jvm/java-17-openjdk-amd64}"
+bench_cache="${KX_BENCH_CACHE:-$CACHE_DIR/bench}"
+archive="$bench_cache/runtime.xz"
 if [ ! -f "$archive" ]; then
-  step "making the 200 MB mixed archive (once)"
-  rm -rf "$data/mixed"
-  mkdir -p "$data/mixed/text" "$data/mixed/random"
-  for i in $(seq 10); do
-    seq -f "line %g of a text file, with words that repeat and numbers that do not" 1 2000000 |
-      head -c 10485760 >"$data/mixed/text/part$i.txt"
-    head -c 10485760 /dev/urandom >"$data/mixed/random/part$i.bin"
-  done
-  "$native/tools/kxarchive" pack "$data/mixed" "$archive" --key "$ROOT/tests/fixtures/keys/test_signing_key.der" --xz ||
-    die "packing the mixed archive"
-  rm -rf "$data/mixed"
+  step "packing the runtime-shaped payload from $runtime_source (once, a few minutes)"
+  [ -d "$runtime_source" ] || die "no runtime at $runtime_source"
+  mkdir -p "$bench_cache"
+  rm -rf "$bench_cache/runtime" "$archive.part"
+  # Links that lead nowhere (lib/src.zip without the sources package) are left out.
+  cp -rL "$runtime_source" "$bench_cache/runtime" 2>/dev/null
+  [ -d "$bench_cache/runtime/lib" ] || die "copying the runtime"
+  "$native/tools/kxarchive" pack "$bench_cache/runtime" "$archive.part" \
+    --key "$ROOT/tests/fixtures/keys/test_signing_key.der" --xz || die "packing the runtime"
+  mv "$archive.part" "$archive"
+  rm -rf "$bench_cache/runtime"
 fi
 key_hex="$ROOT/tests/fixtures/keys/test_public_key.hex"
 bundle="$data/bundle.bin"
@@ -52,7 +57,7 @@ echo "== ring buffer, native"
 "$native/bench/ring_buffer_bench" "$mb"
 echo "== marker search, native"
 "$native/bench/marker_search_bench" "$bundle" 200
-echo "== signed xz archive through startLzmaUnarchive, native"
+echo "== signed runtime archive through startLzmaUnarchive, native"
 "$native/bench/lzma_unarchive_bench" "$archive" "$data/extracted" "$key_hex" "$xz_seconds"
 echo "== Keccak-256, native"
 "$native/bench/keccak_bench" "$bundle" "$openssl_seconds"
@@ -70,11 +75,15 @@ for width in "${widths[@]}"; do
   "$ROOT/cmake/wine-run.sh" "$build/ring_buffer_bench.exe" "$mb" | tr -d '\r'
   echo "== marker search, Wine $width-bit"
   "$ROOT/cmake/wine-run.sh" "$build/marker_search_bench.exe" "$(windows_path "$bundle")" 200 | tr -d '\r'
-  echo "== signed xz archive through startLzmaUnarchive, Wine $width-bit (reference: native xz)"
+  echo "== signed runtime archive through startLzmaUnarchive, Wine $width-bit (reference: native xz)"
   "$ROOT/cmake/wine-run.sh" "$build/lzma_unarchive_bench.exe" "$(windows_path "$archive")" \
     "$(windows_path "$data/extracted")" "$(windows_path "$key_hex")" "$xz_seconds" | tr -d '\r'
   echo "== Keccak-256, Wine $width-bit (reference: native openssl)"
   "$ROOT/cmake/wine-run.sh" "$build/keccak_bench.exe" "$(windows_path "$bundle")" "$openssl_seconds" | tr -d '\r'
+  if [ -f "$build/install_offline_bench.exe" ]; then
+    echo "== whole offline install of a bundle carrying the runtime archive by launcher.exe, Wine $width-bit (reference: native xz)"
+    "$ROOT/cmake/wine-run.sh" "$build/install_offline_bench.exe" "$(windows_path "$archive")" "$xz_seconds" | tr -d '\r'
+  fi
   if [ -f "$build/install_run_bench.exe" ]; then
     echo "== RUN decision on a 150 MB bundle until JNI_CreateJavaVM, Wine $width-bit (reference: the stub javaw.exe started directly)"
     "$ROOT/cmake/wine-run.sh" "$build/install_run_bench.exe" 150 | tr -d '\r'

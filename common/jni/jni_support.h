@@ -35,6 +35,11 @@
 //   kxjni::AttachedThread attached(listener.vm(), kxjni::AttachedThread::DetachAtEnd);
 //   if (JNIEnv* tenv = attached.env()) ...       // AttachCurrentThread; DetachCurrentThread at
 //                                                // scope end unless StayAttached
+//   kxjni::AttachedThread daemon(vm, kxjni::AttachedThread::DetachAtEnd,   // AttachCurrentThreadAsDaemon:
+//                                kxjni::AttachedThread::Daemon, "Audio");  // the JVM never waits for it
+//
+//   tenv->CallVoidMethod(listener.get(), method);
+//   kxjni::describeException(tenv);              // a callback's exception printed and cleared
 #ifndef KX_JNI_SUPPORT_H
 #define KX_JNI_SUPPORT_H
 
@@ -47,6 +52,15 @@ namespace kxjni {
 // Clears a pending exception; true when there was one.
 inline bool clearException(JNIEnv* env) {
   if (!env->ExceptionCheck()) return false;
+  env->ExceptionClear();
+  return true;
+}
+
+// Prints and clears a pending exception; true when there was one. For exceptions thrown by Java
+// callbacks on threads that go on making JNI calls.
+inline bool describeException(JNIEnv* env) {
+  if (!env->ExceptionCheck()) return false;
+  env->ExceptionDescribe();
   env->ExceptionClear();
   return true;
 }
@@ -334,18 +348,23 @@ private:
 };
 
 // Attaches the calling thread to the JVM for a scope. A thread that was attached already keeps
-// its attachment.
+// its attachment. The library's own long-lived threads attach as daemons, so that the JVM can shut
+// down without waiting for them.
 class AttachedThread {
 public:
   enum Mode { DetachAtEnd, StayAttached };
-  AttachedThread(JavaVM* vm, Mode mode) : vm_(vm) {
+  enum Kind { UserThread, Daemon };
+  AttachedThread(JavaVM* vm, Mode mode, Kind kind = UserThread, const char* name = nullptr) : vm_(vm) {
     if (!vm_) return;
     void* env = nullptr;
     if (vm_->GetEnv(&env, JNI_VERSION_1_2) == JNI_OK) {
       env_ = static_cast<JNIEnv*>(env);
       return;
     }
-    if (vm_->AttachCurrentThread(&env, nullptr) != JNI_OK) return;
+    JavaVMAttachArgs args{JNI_VERSION_1_2, const_cast<char*>(name), nullptr};
+    const jint attached =
+        kind == Daemon ? vm_->AttachCurrentThreadAsDaemon(&env, &args) : vm_->AttachCurrentThread(&env, &args);
+    if (attached != JNI_OK) return;
     env_ = static_cast<JNIEnv*>(env);
     detach_ = mode == DetachAtEnd;
   }

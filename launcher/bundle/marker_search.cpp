@@ -1,7 +1,6 @@
 #include "bundle/marker_search.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,29 +12,39 @@
 
 namespace {
 
-// A bundle carries a Java runtime (100 MB and more) and the Params area of a signed launcher sits at
-// its very end, so the search reads whole blocks and scans them in memory.
-constexpr size_t kSearchBlock = 1 << 20;
+// Every two neighbouring bytes of the marker, as a bit set over all 65536 byte pairs.
+using PairSet = std::vector<uint32_t>; // 32-bit words: shifts stay single instructions in 32-bit builds
 
-// For each byte value, the indices at which the marker holds it, highest first.
-using MarkerIndex = std::array<std::vector<uint16_t>, 256>;
-
-MarkerIndex indexMarker(const std::string& marker) {
-  MarkerIndex index;
-  for (size_t j = marker.size(); j-- > 0;) index[static_cast<uint8_t>(marker[j])].push_back(static_cast<uint16_t>(j));
-  return index;
+inline uint32_t pairAt(const char* p) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(p[0])) << 8 | static_cast<uint8_t>(p[1]);
 }
 
-// Every occurrence of an L-byte marker covers exactly one offset s with s % L == L - 1, so only
-// those bytes are looked at: each index where the marker holds that byte gives a candidate start.
-// The samples are independent of each other, so the scan runs at memory speed rather than at the
-// latency of a skip chain. Indices highest first give the lowest start first.
-size_t findInWindow(const char* window, size_t filled, const std::string& marker, const MarkerIndex& index) {
+PairSet markerPairs(const std::string& marker) {
+  PairSet pairs(65536 / 32, 0);
+  for (size_t j = 0; j + 1 < marker.size(); ++j)
+    pairs[pairAt(&marker[j]) / 32] |= uint32_t{1} << (pairAt(&marker[j]) % 32);
+  return pairs;
+}
+
+// An occurrence of an L-byte marker holds L - 1 neighbouring pairs, so whatever its offset one of
+// them starts at a multiple of L - 1: only the pairs there are looked up, one cache-resident bit each.
+// A pair the marker lacks (nearly every one) rules out every start it could belong to at once; a pair
+// it holds is tried at each index where the marker holds it, highest first, which gives the lowest
+// start first.
+size_t findInWindow(const char* window, size_t filled, const std::string& marker, const PairSet& pairs) {
   const size_t length = marker.size();
-  for (size_t s = length - 1; s < filled; s += length) {
-    for (const uint16_t j : index[static_cast<uint8_t>(window[s])]) {
+  if (length == 1) {
+    const void* at = std::memchr(window, marker[0], filled);
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - window) : std::string::npos;
+  }
+  for (size_t s = 0; s + 1 < filled; s += length - 1) {
+    const uint32_t pair = pairAt(window + s);
+    if (!(pairs[pair / 32] >> (pair % 32) & 1)) continue;
+    for (size_t j = std::min(length - 2, s) + 1; j-- > 0;) {
       const size_t start = s - j;
-      if (start + length <= filled && std::memcmp(window + start, marker.data(), length) == 0) return start;
+      if (pairAt(&marker[j]) == pair && start + length <= filled &&
+          std::memcmp(window + start, marker.data(), length) == 0)
+        return start;
     }
   }
   return std::string::npos;
@@ -52,19 +61,19 @@ bool seekFileTo(std::FILE* file, int64_t offset) {
 }
 
 int64_t findMarkerEnd(std::FILE* file, const std::string& marker) {
-  if (marker.empty() || marker.size() > UINT16_MAX) return -1;
+  if (marker.empty()) return -1;
   const size_t keep = marker.size() - 1;
   // The window holds the last marker length - 1 bytes of the previous block before the new block, so
   // a marker that spans two blocks is found too.
-  std::vector<char> window(keep + kSearchBlock);
+  std::vector<char> window(keep + kMarkerSearchBlock);
   size_t carried = 0;
   int64_t windowStart = 0; // file offset of window[0], relative to where the search began
-  const MarkerIndex index = indexMarker(marker);
+  const PairSet pairs = markerPairs(marker);
   for (;;) {
-    const size_t got = std::fread(window.data() + carried, 1, kSearchBlock, file);
+    const size_t got = std::fread(window.data() + carried, 1, kMarkerSearchBlock, file);
     if (got == 0) return -1;
     const size_t filled = carried + got;
-    const size_t found = findInWindow(window.data(), filled, marker, index);
+    const size_t found = findInWindow(window.data(), filled, marker, pairs);
     if (found != std::string::npos) return windowStart + static_cast<int64_t>(found + marker.size());
     const size_t next = std::min(keep, filled);
     std::memmove(window.data(), window.data() + filled - next, next);

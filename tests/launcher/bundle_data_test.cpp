@@ -50,7 +50,7 @@ std::string blockText(const PropertyBlock& block) {
 TEST(MarkerSearch, FindsTheFirstTrueOccurrence) {
   const std::string marker = tailMarker();
   const std::string m0(1, marker[0]);
-  const size_t block = 1 << 20;
+  const size_t block = kMarkerSearchBlock;
   struct Case {
     const char* what;
     std::string file;
@@ -79,9 +79,10 @@ TEST(MarkerSearch, FindsTheFirstTrueOccurrence) {
 // Every offset of a marker, within its own length of a block boundary too, and markers whose bytes
 // repeat, among filler made of the marker's own bytes: the result agrees with a plain find.
 TEST(MarkerSearch, AgreesWithAPlainFindAtEveryOffset) {
-  const size_t block = 1 << 20;
+  const size_t block = kMarkerSearchBlock;
   TempFolder folder;
-  for (const std::string& marker : {paramsMarker(), tailMarker(), std::string("abaabaaabaaaab")}) {
+  for (const std::string& marker :
+       {paramsMarker(), tailMarker(), std::string("abaabaaabaaaab"), std::string("x"), std::string("xy")}) {
     std::string filler;
     for (size_t i = 0; filler.size() < block + 2 * marker.size(); ++i) filler += marker[(i * 7) % marker.size()];
     std::vector<size_t> offsets;

@@ -108,6 +108,7 @@ TEST(FileOperations, RenameOntoANonEmptyFolderFallsBackToACopy) {
 // A disk that fills up: every write to /dev/full fails. A small file fails only when its stream is
 // closed, a larger one already while it is written.
 TEST(FileOperations, CopiesThatCannotBeWrittenWholeFail) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "this machine has no /dev/full";
   for (const size_t size : {size_t{1}, size_t{120000}}) {
     SCOPED_TRACE(size);
     TempFolder t;

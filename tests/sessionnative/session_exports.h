@@ -35,6 +35,14 @@ public:
     return nativeUtils<NoArguments<Result>>(method, 8);
   }
 
+  // A native method of another class of com.nvk.utils ("NativeLogicalArray", "NativeCOMUtil", ...).
+  template <typename F>
+  jnihost::NativeMethod<F> method(const char* javaClass, const char* method, int argumentBytes) const {
+    const std::string name =
+        jniExportName(std::string("Java_com_nvk_utils_") + javaClass + "_" + method, argumentBytes);
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name.c_str())));
+  }
+
 private:
   HMODULE module_;
 };

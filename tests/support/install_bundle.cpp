@@ -191,7 +191,8 @@ std::string buildInstallBundle(const std::string& launcherBytes, const InstallBu
                                                  : fileEntry("cacerts", o.cacerts));
     contents.entries.push_back(folderEntry("lib"));
   }
-  if (!o.jreVersion.empty()) contents.entries.push_back(jreEntry());
+  if (!o.jreVersion.empty())
+    contents.entries.push_back(o.jreArchive.empty() ? jreEntry() : fileEntry("jre.p2.l2", o.jreArchive));
   if (!o.appVersion.empty()) {
     contents.entries.push_back(appEntryOne());
     contents.entries.push_back(fileEntry("app-version.txt", o.appVersion));

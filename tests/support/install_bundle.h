@@ -17,6 +17,7 @@ struct InstallBundleOptions {
   std::string appVersion = "5";    // tail wrapper_app_version; empty: no App entries
   std::string jreVersion = "3";    // tail JRE version; empty: no JRE entry
   std::string jreName = "TestJRE"; // dynamic property jre_name
+  std::string jreArchive;          // a signed, compressed runtime as the JRE entry; empty: the stub runtime
   bool updaterLibrary = true;      // the GU carries the updater library the health check asks for
   std::string guTag = "bundled";   // the GU's "gu-tag.txt", telling installs apart
   std::string cacerts;             // the GU's "cacerts" file; empty: the GU has none

@@ -2,11 +2,13 @@
 // the pad edge cases and the refusals of a finalised or partial-byte state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "signature/archive_hashes.h"
 #include "signature/keccak.h"
+#include "signature/keccak_permutation.h"
 #include "tools/archive/archive_writer.h"
 
 namespace {
@@ -84,6 +86,28 @@ TEST(Keccak256, PadEdgesAroundTheBlockSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     EXPECT_EQ(keccakOf(std::string(c.length, 'a')), c.digest);
+  }
+}
+
+TEST(Keccak256, BothPermutationFormsGiveTheSameBytes) {
+  // The sponge runs one form per build; each must match the other bit for bit, from states with
+  // every bit set, with single bits (each lane bit lands on an even or an odd half) and noise.
+  std::vector<std::vector<uint8_t>> states(4, std::vector<uint8_t>(200, 0));
+  std::fill(states[1].begin(), states[1].end(), 0xFF);
+  states[2][0] = 0x01;
+  states[2][199] = 0x80;
+  for (size_t i = 0; i < 200; ++i) states[3][i] = static_cast<uint8_t>(i * 167 + 13);
+  std::vector<uint8_t> data(5 * 136);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 7919) >> 3);
+  for (size_t k = 0; k < states.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::vector<uint8_t> lanes = states[k], interleaved = states[k];
+    keccakPermuteLanes64(lanes.data());
+    keccakPermuteInterleaved32(interleaved.data());
+    EXPECT_EQ(hexOf(interleaved.data(), 200), hexOf(lanes.data(), 200));
+    keccakAbsorbLanes64(lanes.data(), data.data(), 5);
+    keccakAbsorbInterleaved32(interleaved.data(), data.data(), 5);
+    EXPECT_EQ(hexOf(interleaved.data(), 200), hexOf(lanes.data(), 200));
   }
 }
 
