@@ -39,8 +39,7 @@ double extractSeconds(const std::string& archive, const std::string& destination
   }
   RingBuffer* input = RingBuffer_create(kFileReaderBufferCapacity);
   FileReader* reader = startFileReader(file, input);
-  const ArchiveOutcome outcome = LzmaUnarchive_wait(
-      startLzmaUnarchive(input, destination, SignatureRule::kRequireWhenKeyLoaded, OnRefusal::kReport));
+  const ArchiveOutcome outcome = LzmaUnarchive_wait(startLzmaUnarchive(input, destination, OnRefusal::kReport));
   const double seconds = secondsSince(start);
   RingBuffer_close(input);
   FileReader_wait(reader);

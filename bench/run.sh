@@ -50,17 +50,21 @@ key_hex="$ROOT/tests/fixtures/keys/test_public_key.hex"
 bundle="$data/bundle.bin"
 "$native/bench/marker_search_bench" "$bundle" 200 >/dev/null || die "writing the bundle file"
 
-xz_seconds=$(best_of_three sh -c "xz -dc '$archive' >/dev/null")
-openssl_seconds=$(best_of_three openssl dgst -sha3-256 "$bundle")
+# The references are measured again right before each benchmark that uses them, so that a ratio
+# compares two measures taken under the same load.
+xz_reference() { best_of_three sh -c "xz -dc '$archive' >/dev/null"; }
+openssl_reference() { best_of_three openssl dgst -sha3-256 "$bundle"; }
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) (on a busy machine the ratios are not the goal figures)"
 
 echo "== ring buffer, native"
 "$native/bench/ring_buffer_bench" "$mb"
 echo "== marker search, native"
 "$native/bench/marker_search_bench" "$bundle" 200
 echo "== signed runtime archive through startLzmaUnarchive, native"
+xz_seconds=$(xz_reference)
 "$native/bench/lzma_unarchive_bench" "$archive" "$data/extracted" "$key_hex" "$xz_seconds"
 echo "== Keccak-256, native"
-"$native/bench/keccak_bench" "$bundle" "$openssl_seconds"
+"$native/bench/keccak_bench" "$bundle" "$(openssl_reference)"
 
 wine_session_start
 widths=(64)
@@ -76,12 +80,14 @@ for width in "${widths[@]}"; do
   echo "== marker search, Wine $width-bit"
   "$ROOT/cmake/wine-run.sh" "$build/marker_search_bench.exe" "$(windows_path "$bundle")" 200 | tr -d '\r'
   echo "== signed runtime archive through startLzmaUnarchive, Wine $width-bit (reference: native xz)"
+  xz_seconds=$(xz_reference)
   "$ROOT/cmake/wine-run.sh" "$build/lzma_unarchive_bench.exe" "$(windows_path "$archive")" \
     "$(windows_path "$data/extracted")" "$(windows_path "$key_hex")" "$xz_seconds" | tr -d '\r'
   echo "== Keccak-256, Wine $width-bit (reference: native openssl)"
-  "$ROOT/cmake/wine-run.sh" "$build/keccak_bench.exe" "$(windows_path "$bundle")" "$openssl_seconds" | tr -d '\r'
+  "$ROOT/cmake/wine-run.sh" "$build/keccak_bench.exe" "$(windows_path "$bundle")" "$(openssl_reference)" | tr -d '\r'
   if [ -f "$build/install_offline_bench.exe" ]; then
     echo "== whole offline install of a bundle carrying the runtime archive by launcher.exe, Wine $width-bit (reference: native xz)"
+    xz_seconds=$(xz_reference)
     "$ROOT/cmake/wine-run.sh" "$build/install_offline_bench.exe" "$(windows_path "$archive")" "$xz_seconds" | tr -d '\r'
   fi
   if [ -f "$build/install_run_bench.exe" ]; then
@@ -90,3 +96,17 @@ for width in "${widths[@]}"; do
   fi
 done
 wine_session_stop
+
+# Capture at 1920 x 1080 on a private Xvfb (Wine reads the screen when its session starts).
+capture="$ROOT/build/win64/bench/capture_bench.exe"
+if [ -f "$capture" ]; then
+  echo "== screen capture through the JNI host at 1920 x 1080, and the overlay's CPU, Wine 64-bit (reference: BitBlt + GetDIBits)"
+  display=":$((${KX_XVFB_DISPLAY:-77} + 200))"
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  DISPLAY="$display" "$ROOT/cmake/wine-run.sh" "$capture" "$(windows_path "$ROOT/build/win64/sessionnative/sessionnative64.dll")" | tr -d '\r'
+  wine_session_stop
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+fi

@@ -13,11 +13,12 @@ if(KX_WIN32)
   endif()
 endif()
 
-# kx_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [LOCKS ...] [DISPLAY])
+# kx_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [LOCKS ...] [DISPLAY] [SERIAL])
 # LOCKS names shared state the tests change (ctest runs tests holding the same lock one at a time).
+# SERIAL: the tests run alone (they change state the whole Wine session shares, such as its desktops).
 # Tests are discovered when ctest runs, not at build time, so building never starts Wine.
 function(kx_add_gtest name)
-  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;SERIAL" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # GCC 12 warns falsely inside std::regex when sanitizers are on.
@@ -33,6 +34,9 @@ function(kx_add_gtest name)
   set(lock "")
   if(locks)
     set(lock RESOURCE_LOCK "${locks}")
+  endif()
+  if(T_SERIAL)
+    list(APPEND lock RUN_SERIAL TRUE)
   endif()
   set(labels ${T_LABELS})
   if(KX_WINDOWS)

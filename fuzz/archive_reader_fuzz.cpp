@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RingBuffer* input = RingBuffer_create(static_cast<int32_t>(size) + 1);
   RingBuffer_write(input, data, static_cast<int32_t>(size));
   RingBuffer_close(input);
-  readArchive(input, (scratch / "dest").string(), SignatureRule::kVerifyWhenPresent);
+  readArchive(input, (scratch / "dest").string());
   RingBuffer_destroy(input);
   // Nothing may appear beside the destination.
   for (const auto& entry : fs::directory_iterator(scratch)) {

@@ -18,7 +18,7 @@ triplet() { echo "$1-w64-mingw32"; }
 DEB_PACKAGES=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick
+  wine wine64 wine32:i386 xvfb xauth x11-utils xdotool imagemagick
   cmake ninja-build dpkg-dev make bc file
   openjdk-17-jdk-headless googletest
   libtomcrypt-dev libtommath-dev liblzma-dev

@@ -2,9 +2,10 @@
 
 #include <lzma.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#include "log/launcher_log.h"
 
 namespace {
 
@@ -21,11 +22,36 @@ const char* initialisationError(lzma_ret ret) {
   return "Unknown error, possibly a bug";
 }
 
+enum class Step { kGoOn, kStreamEnd, kConsumerGone, kFailed };
+
+// One lzma_code call into out, handing what it produced to output.
+Step decodeStep(lzma_stream* stream, lzma_action action, std::vector<uint8_t>& out, RingBuffer* output) {
+  stream->next_out = out.data();
+  stream->avail_out = out.size();
+  const lzma_ret ret = lzma_code(stream, action);
+  const int32_t produced = static_cast<int32_t>(out.size() - stream->avail_out);
+  // A consumer that closed its side has stopped reading: nothing more to decode for it.
+  if (produced > 0 && RingBuffer_write(output, out.data(), produced) < 0) return Step::kConsumerGone;
+  if (ret == LZMA_STREAM_END) return Step::kStreamEnd;
+  if (ret == LZMA_OK) return Step::kGoOn;
+  if (ret == LZMA_MEMLIMIT_ERROR) {
+    logMessage("[Streamer] [UnLZMAer] The stream asks for %llu bytes of decoder memory, more than the %llu allowed\n",
+               static_cast<unsigned long long>(lzma_memusage(stream)),
+               static_cast<unsigned long long>(kUnlzmaMemoryLimit));
+  } else if (ret == LZMA_BUF_ERROR && action == LZMA_FINISH) {
+    logMessage("[Streamer] [UnLZMAer] The compressed stream ends before its end mark\n");
+  }
+  std::fprintf(stderr, "lzma_code failed: %d", static_cast<int>(ret));
+  return Step::kFailed;
+}
+
+int resultOf(Step step) { return step == Step::kFailed ? 1 : 0; }
+
 } // namespace
 
 int unlzmaStage(RingBuffer* input, RingBuffer* output) {
   lzma_stream stream = LZMA_STREAM_INIT;
-  const lzma_ret init = lzma_auto_decoder(&stream, UINT64_MAX, 0);
+  const lzma_ret init = lzma_auto_decoder(&stream, kUnlzmaMemoryLimit, 0);
   if (init != LZMA_OK) {
     std::fprintf(stderr, "Error initializing the decoder: %s (error code %u)\n", initialisationError(init),
                  static_cast<unsigned>(init));
@@ -37,21 +63,20 @@ int unlzmaStage(RingBuffer* input, RingBuffer* output) {
   std::vector<uint8_t> out(kUnlzmaChunk);
   for (;;) {
     const int32_t got = RingBuffer_read(input, in.data(), kUnlzmaChunk);
-    if (got <= 0) return finish(&stream, input, output, 0);
+    if (got <= 0) break;
     stream.next_in = in.data();
     stream.avail_in = static_cast<size_t>(got);
     while (stream.avail_in > 0) {
-      stream.next_out = out.data();
-      stream.avail_out = out.size();
-      const lzma_ret ret = lzma_code(&stream, LZMA_RUN);
-      const int32_t produced = static_cast<int32_t>(out.size() - stream.avail_out);
-      // A consumer that closed its side has stopped reading: nothing more to decode for it.
-      if (produced > 0 && RingBuffer_write(output, out.data(), produced) < 0) return finish(&stream, input, output, 0);
-      if (ret == LZMA_STREAM_END) return finish(&stream, input, output, 0);
-      if (ret != LZMA_OK) {
-        std::fprintf(stderr, "lzma_code failed: %d", static_cast<int>(ret));
-        return finish(&stream, input, output, 1);
-      }
+      const Step step = decodeStep(&stream, LZMA_RUN, out, output);
+      if (step != Step::kGoOn) return finish(&stream, input, output, resultOf(step));
     }
+  }
+  // The input has ended: whatever the decoder still holds comes out now, and a stream without its
+  // end mark fails here (liblzma reports a buffer error once no progress is possible).
+  stream.next_in = nullptr;
+  stream.avail_in = 0;
+  for (;;) {
+    const Step step = decodeStep(&stream, LZMA_FINISH, out, output);
+    if (step != Step::kGoOn) return finish(&stream, input, output, resultOf(step));
   }
 }

@@ -6,6 +6,7 @@
 #include "bundle/text_fields.h"
 #include "launch/application_id.h"
 #include "log/launcher_log.h"
+#include "startup/process_exit.h"
 
 namespace {
 
@@ -63,6 +64,12 @@ void readDynamicProperties(RingBuffer* stream, PropertyBlock& block, DynamicSett
   logMessage("%s", kPlusLine);
   logMessage("+++ Processing %d dynamic properties\n", count);
   logMessage("%s", kPlusLine);
+  if (count > kMaxDynamicProperties) {
+    logStarred("[DynProps] The Params area holds %d properties, more than the %d a bundle may have\n", count,
+               kMaxDynamicProperties);
+    endProcess(kExitFatal);
+  }
+  size_t areaBytes = 0;
   for (int32_t i = 0; i < count; ++i) {
     const TextField name = readField(stream, kPropertyNameCapacity);
     if (name.status == FieldStatus::TooLong) endOnOverlongField("Params", "name", kPropertyNameCapacity);
@@ -70,12 +77,18 @@ void readDynamicProperties(RingBuffer* stream, PropertyBlock& block, DynamicSett
     const TextField value = readField(stream, kPropertyValueCapacity);
     if (value.status == FieldStatus::TooLong) endOnOverlongField("Params", name.text.c_str(), kPropertyValueCapacity);
     if (value.status != FieldStatus::Read) break;
+    areaBytes += name.text.size() + 1 + value.text.size() + 1;
+    if (areaBytes > kMaxParamsBytes) {
+      logStarred("[DynProps] The Params area holds more than the %d bytes a bundle may have\n",
+                 static_cast<int>(kMaxParamsBytes));
+      endProcess(kExitFatal);
+    }
     if (value.text.size() <= kLoggedValueLength) {
       logMessage("[DynProps] Dynamic Param %d: %s=[%s]\n", i, name.text.c_str(), value.text.c_str());
     } else {
       logMessage("[DynProps] Dynamic Param %d: %s=[%s...]\n", i, name.text.c_str(), shortened(value.text).c_str());
     }
-    appendDynamicProperty(block, name.text, value.text);
+    appendDynamicProperty(block, name.text, value.text, kStaticPropertiesRoom);
     applyDynamicProperty(name.text, value.text, settings);
   }
   RingBuffer_close(stream);

@@ -10,7 +10,7 @@ struct TailFieldSpec {
   int32_t capacity;
 };
 
-const TailFieldSpec kTailFieldSpecs[] = {
+constexpr TailFieldSpec kTailFieldSpecs[] = {
     {"app_name", 1024},
     {"wrapper_app_version", 1024},
     {"jre_version", 1024},
@@ -24,6 +24,23 @@ const TailFieldSpec kTailFieldSpecs[] = {
     {"update_url", 5000},
     {"skip_system_jre", 2},
 };
+
+constexpr size_t textLength(const char* text) {
+  size_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
+// Every field at its capacity as a static property ("kxstat_" NAME NUL VALUE, one NUL between
+// entries), show_no_ui, and the block's final NUL pair.
+constexpr size_t largestStaticProperties() {
+  size_t total = 2;
+  for (const TailFieldSpec& field : kTailFieldSpecs) {
+    total += 1 + textLength("kxstat_") + textLength(field.name) + 1 + static_cast<size_t>(field.capacity - 1);
+  }
+  return total + 1 + textLength("kxstat_show_no_ui") + 1 + textLength("true");
+}
+static_assert(largestStaticProperties() <= kStaticPropertiesRoom, "the static properties must fit their room");
 
 } // namespace
 

@@ -12,6 +12,7 @@ PropertyBlock copyForLaunch(const PropertyBlock& given) {
   const size_t length = propertyBlockLength(given);
   PropertyBlock copy = makePropertyBlock(length + kLaunchPropertyHeadroom);
   if (length > 0) std::memcpy(copy.bytes.data(), given.bytes.data(), length);
+  copy.length = length;
   return copy;
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/jre_name_override.h"
 
+#include "archive/entry_name.h"
+#include "bundle/folder_name.h"
 #include "files/file_fields.h"
 #include "files/file_open.h"
 #include "locations/path_join.h"
@@ -24,6 +26,13 @@ std::string applyJreNameOverride(const std::string& masterFolder, const std::str
   }
   if (text.empty()) {
     logMessage("[JREOverride] Ignoring empty JRE name, keeping %s\n", jreName.c_str());
+    return jreName;
+  }
+  // The application writes this file; a name that cannot name a folder would leave every later run
+  // without its runtime, so it is not taken.
+  if (!isSafeFolderName(text)) {
+    logStarred("[JREOverride] Ignoring a JRE name that cannot name a folder (\"%s\"), keeping %s\n",
+               printableText(text).c_str(), jreName.c_str());
     return jreName;
   }
   logMessage("[JREOverride] JRE name overriden to %s\n", text.c_str());

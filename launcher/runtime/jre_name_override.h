@@ -3,5 +3,6 @@
 
 #include <string>
 
-// The name to use: the file's text, unless the file is missing, empty or holds exactly "-".
+// The name to use: the file's text, unless the file is missing, empty, holds exactly "-" or holds a
+// name that cannot name a folder (isSafeFolderName).
 std::string applyJreNameOverride(const std::string& masterFolder, const std::string& jreName);

@@ -18,6 +18,15 @@
 
 namespace {
 
+// The finished runtime renamed into its versioned folder, with the bundle's certificates.
+std::string placeJreFolder(const JreSetupContext& context, const std::string& jreFolder, const std::string& jreTemp) {
+  renameFolderOrEnd(jreFolder, jreTemp);
+  logMessage("[Extractor] Renamed JRE folder to %s\n", jreFolder.c_str());
+  logMessage("[Extractor] JRE setup. Overriding cacerts.\n");
+  applyCacertsOverride(context.cacertsOverride, jreFolder);
+  return jreFolder;
+}
+
 std::string setUpOfflineJre(const JreSetupContext& context) {
   logStartBanner("Extracting Offline JRE");
   logMessage("[Extractor] We want to query the JRE version to enable proxy detection.\n");
@@ -29,21 +38,15 @@ std::string setUpOfflineJre(const JreSetupContext& context) {
   setUnpack200Path(locateUnpack200(jreTemp));
   logMessage("[Extractor] UP200 path is %s\n", unpack200Path().c_str());
   logMessage("[Extractor] Extracting JRE archive...\n");
-  extractNextEntry(context.tailStream, jreTemp);
+  extractExpectedEntry(context.tailStream, jreTemp);
   logMessage("[Extractor] Extracted JRE %s\n", context.jreName.c_str());
   logMessage("[Extractor] Regenerating jsa...\n");
   regenerateClassDataArchive(jreTemp);
   logEndBanner("Extracting Offline JRE");
-
-  renameFolderOrEnd(jreFolder, jreTemp);
-  logMessage("[Extractor] Renamed JRE folder to %s\n", jreFolder.c_str());
-  logMessage("[Extractor] JRE setup. Overriding cacerts.\n");
-  applyCacertsOverride(context.cacertsOverride, jreFolder);
-  return jreFolder;
+  return placeJreFolder(context, jreFolder, jreTemp);
 }
 
-// Finalise: the runtime's temporary folder renamed into its versioned name, with the bundle's
-// certificates.
+// Finalise: a runtime with a version is placed; without one there is nothing to run on.
 std::string finaliseJre(const JreSetupContext& context, const std::string& version, const std::string& jreTemp) {
   if (version.empty()) {
     logStarred("[JREDownload] Failed to detect or download a JRE (no jre version)\n");
@@ -52,11 +55,7 @@ std::string finaliseJre(const JreSetupContext& context, const std::string& versi
   logMessage("[JREDownload] Finalising setup of new JRE %s\n", version.c_str());
   const std::string jreFolder = versionedFolderName(context.masterFolder, context.jreName, version);
   logEndBanner("Setting up online JRE");
-  renameFolderOrEnd(jreFolder, jreTemp);
-  logMessage("[Extractor] Renamed JRE folder to %s\n", jreFolder.c_str());
-  logMessage("[Extractor] JRE setup. Overriding cacerts.\n");
-  applyCacertsOverride(context.cacertsOverride, jreFolder);
-  return jreFolder;
+  return placeJreFolder(context, jreFolder, jreTemp);
 }
 
 [[noreturn]] void endDownload(const JreSetupContext& context, const char* starred) {
@@ -142,8 +141,9 @@ std::string setUpJre(const JreSetupContext& context) {
 
 void discardJreEntry(const JreSetupContext& context) {
   logMessage("[Extractor] A JRE is installed already; skipping the bundle's JRE entry\n");
-  const std::string scratch = temporaryFolderName(context.masterFolder) + "-skipped-jre";
-  createFolderIfMissing(scratch);
-  extractNextEntry(context.tailStream, scratch);
-  discardFolder(scratch);
+  // Read past, not unpacked: nothing of a runtime that is not used is written or run.
+  if (skipNextEntry(context.tailStream) != EntryOutcome::kExtracted) {
+    logStarred("[Extractor] The bundle's JRE entry cannot be read past\n");
+    endProcess(kExitFatal);
+  }
 }

@@ -26,5 +26,6 @@ struct JreSetupContext {
 // into place; ends the process when no runtime can be provided.
 std::string setUpJre(const JreSetupContext& context);
 
-// Reads the bundle's runtime entry and throws it away, so the entries after it are read in step.
+// Reads past the bundle's runtime entry without unpacking it, so the entries after it are read in
+// step; a runtime entry that cannot be read past ends the run.
 void discardJreEntry(const JreSetupContext& context);

@@ -52,14 +52,6 @@ template <int R> inline void rotateLane(uint32_t even, uint32_t odd, uint32_t& o
   }
 }
 
-inline void chiRow(uint32_t* e, uint32_t b0, uint32_t b1, uint32_t b2, uint32_t b3, uint32_t b4) {
-  e[0] = b0 ^ (~b1 & b2);
-  e[1] = b1 ^ (~b2 & b3);
-  e[2] = b2 ^ (~b3 & b4);
-  e[3] = b3 ^ (~b4 & b0);
-  e[4] = b4 ^ (~b0 & b1);
-}
-
 // One output row of rho, pi and chi: source lane Sk (its column's theta term added) rotated by Rk
 // becomes the k-th lane of the row. The pairs are those of the 64-bit form.
 template <int S0, int R0, int S1, int R1, int S2, int R2, int S3, int R3, int S4, int R4>
@@ -71,8 +63,8 @@ inline void row(const InterleavedLanes& a, const uint32_t* dEven, const uint32_t
   rotateLane<R2>(a.even[S2] ^ dEven[S2 % 5], a.odd[S2] ^ dOdd[S2 % 5], e2, o2);
   rotateLane<R3>(a.even[S3] ^ dEven[S3 % 5], a.odd[S3] ^ dOdd[S3 % 5], e3, o3);
   rotateLane<R4>(a.even[S4] ^ dEven[S4 % 5], a.odd[S4] ^ dOdd[S4 % 5], e4, o4);
-  chiRow(outEven, e0, e1, e2, e3, e4);
-  chiRow(outOdd, o0, o1, o2, o3, o4);
+  keccakChiRow(outEven, e0, e1, e2, e3, e4);
+  keccakChiRow(outOdd, o0, o1, o2, o3, o4);
 }
 
 inline void round(const InterleavedLanes& a, InterleavedLanes& e, InterleavedConstant constant) {

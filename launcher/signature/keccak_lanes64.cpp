@@ -14,15 +14,6 @@ inline void storeLane(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// One row of chi over the five lanes that rho and pi bring into it.
-inline void chiRow(uint64_t* e, uint64_t b0, uint64_t b1, uint64_t b2, uint64_t b3, uint64_t b4) {
-  e[0] = b0 ^ (~b1 & b2);
-  e[1] = b1 ^ (~b2 & b3);
-  e[2] = b2 ^ (~b3 & b4);
-  e[3] = b3 ^ (~b4 & b0);
-  e[4] = b4 ^ (~b0 & b1);
-}
-
 // One round from a into e, written out lane by lane (lane x + 5y): the unrolled form lets the
 // compiler keep the state in registers, which the table-driven loop did not, at a third of the speed.
 // Each chi row takes the lanes that pi moves into row y', with their rho rotations.
@@ -37,17 +28,17 @@ inline void round(const uint64_t* a, uint64_t* e, uint64_t constant) {
   const uint64_t d2 = c1 ^ rotateLeft(c3, 1);
   const uint64_t d3 = c2 ^ rotateLeft(c4, 1);
   const uint64_t d4 = c3 ^ rotateLeft(c0, 1);
-  chiRow(e, a[0] ^ d0, rotateLeft(a[6] ^ d1, 44), rotateLeft(a[12] ^ d2, 43), rotateLeft(a[18] ^ d3, 21),
-         rotateLeft(a[24] ^ d4, 14));
+  keccakChiRow(e, a[0] ^ d0, rotateLeft(a[6] ^ d1, 44), rotateLeft(a[12] ^ d2, 43), rotateLeft(a[18] ^ d3, 21),
+               rotateLeft(a[24] ^ d4, 14));
   e[0] ^= constant;
-  chiRow(e + 5, rotateLeft(a[3] ^ d3, 28), rotateLeft(a[9] ^ d4, 20), rotateLeft(a[10] ^ d0, 3),
-         rotateLeft(a[16] ^ d1, 45), rotateLeft(a[22] ^ d2, 61));
-  chiRow(e + 10, rotateLeft(a[1] ^ d1, 1), rotateLeft(a[7] ^ d2, 6), rotateLeft(a[13] ^ d3, 25),
-         rotateLeft(a[19] ^ d4, 8), rotateLeft(a[20] ^ d0, 18));
-  chiRow(e + 15, rotateLeft(a[4] ^ d4, 27), rotateLeft(a[5] ^ d0, 36), rotateLeft(a[11] ^ d1, 10),
-         rotateLeft(a[17] ^ d2, 15), rotateLeft(a[23] ^ d3, 56));
-  chiRow(e + 20, rotateLeft(a[2] ^ d2, 62), rotateLeft(a[8] ^ d3, 55), rotateLeft(a[14] ^ d4, 39),
-         rotateLeft(a[15] ^ d0, 41), rotateLeft(a[21] ^ d1, 2));
+  keccakChiRow(e + 5, rotateLeft(a[3] ^ d3, 28), rotateLeft(a[9] ^ d4, 20), rotateLeft(a[10] ^ d0, 3),
+               rotateLeft(a[16] ^ d1, 45), rotateLeft(a[22] ^ d2, 61));
+  keccakChiRow(e + 10, rotateLeft(a[1] ^ d1, 1), rotateLeft(a[7] ^ d2, 6), rotateLeft(a[13] ^ d3, 25),
+               rotateLeft(a[19] ^ d4, 8), rotateLeft(a[20] ^ d0, 18));
+  keccakChiRow(e + 15, rotateLeft(a[4] ^ d4, 27), rotateLeft(a[5] ^ d0, 36), rotateLeft(a[11] ^ d1, 10),
+               rotateLeft(a[17] ^ d2, 15), rotateLeft(a[23] ^ d3, 56));
+  keccakChiRow(e + 20, rotateLeft(a[2] ^ d2, 62), rotateLeft(a[8] ^ d3, 55), rotateLeft(a[14] ^ d4, 39),
+               rotateLeft(a[15] ^ d0, 41), rotateLeft(a[21] ^ d1, 2));
 }
 
 void permuteLanes(uint64_t a[25]) {

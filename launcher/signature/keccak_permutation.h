@@ -11,6 +11,16 @@ inline constexpr uint64_t kKeccakRoundConstants[24] = {
     0x8000000000008003ULL, 0x8000000000008002ULL, 0x8000000000000080ULL, 0x000000000000800AULL, 0x800000008000000AULL,
     0x8000000080008081ULL, 0x8000000000008080ULL, 0x0000000080000001ULL, 0x8000000080008008ULL};
 
+// One row of chi over the five words that rho and pi bring into it: 64-bit lanes, or the even or odd
+// halves of lanes in the interleaved form.
+template <typename Word> inline void keccakChiRow(Word* e, Word b0, Word b1, Word b2, Word b3, Word b4) {
+  e[0] = b0 ^ (~b1 & b2);
+  e[1] = b1 ^ (~b2 & b3);
+  e[2] = b2 ^ (~b3 & b4);
+  e[3] = b3 ^ (~b4 & b0);
+  e[4] = b4 ^ (~b0 & b1);
+}
+
 // Lanes held as 64-bit words: the form for 64-bit registers.
 void keccakPermuteLanes64(uint8_t state[200]);
 // XORs `blocks` whole 136-byte blocks of data into the state, one permutation after each.

@@ -4,6 +4,7 @@
 #include "archive/unpack200.h"
 #include "bundle/bundle_markers.h"
 #include "bundle/dynamic_properties.h"
+#include "bundle/folder_name.h"
 #include "bundle/marker_search.h"
 #include "bundle/property_block.h"
 #include "bundle/splash_override.h"
@@ -126,6 +127,8 @@ void readTailAndOpenLog(StartupState& state) {
   logStartBanner("Extracting wrapper tail");
   state.tailStream = openMarkedStream(state.startup.invocationPath, tailMarker(), "Tail");
   state.tail = readTailFields(state.tailStream);
+  // The application name names the master folder and the App's versioned folders.
+  if (!isSafeFolderName(state.tail.appName)) endOnUnsafeFolderName("app_name", state.tail.appName);
   chooseUpdateUrl(state);
   decideSilent(state);
   logEndBanner("Extracting tail");
@@ -147,7 +150,10 @@ DecisionInputs decisionInputs(const StartupState& state) {
 
 // S14 to S16
 Decision decideRunOrExtract(StartupState& state) {
-  state.jreName = applyJreNameOverride(state.masterFolder, state.dynamic.jreName);
+  // An empty name is the bundle's way of naming no runtime; any other names versioned folders.
+  const std::string& jreName = state.dynamic.jreName;
+  if (!jreName.empty() && !isSafeFolderName(jreName)) endOnUnsafeFolderName("jre_name", jreName);
+  state.jreName = applyJreNameOverride(state.masterFolder, jreName);
   state.inventory = takeInventory(decisionInputs(state));
   const Decision decision = decideUpdate(decisionInputs(state), state.inventory);
   if (decision == Decision::JustALauncher) endProcess(kExitFatal);
@@ -220,10 +226,10 @@ void installVevodozAzoriva(StartupState& state) {
     logMessage("[Extractor] Unable to create GU Temp folder - assuming elevation required\n");
     endProcess(kExitFatal);
   }
-  extractNextEntry(state.tailStream, state.guTemp);
+  extractExpectedEntry(state.tailStream, state.guTemp);
   writeSplashOverride(state.tail.canOverrideSplash, state.dynamic.splashImage,
                       slashesToBackslashes(joinPath(state.guTemp, "nativesplash.png")));
-  for (int i = 0; i < 3; ++i) extractNextEntry(state.tailStream, state.guTemp);
+  for (int i = 0; i < 3; ++i) extractExpectedEntry(state.tailStream, state.guTemp);
   logMessage("[Extractor] Extracted GU and GU Version\n");
   logMessage("[Extractor] Renaming GU folder to %s\n", state.guFolder.c_str());
   placeGuFolder(state);
@@ -296,8 +302,8 @@ void saveProxyAndLocateUnpack200(StartupState& state) {
       endProcess(kExitFatal);
     }
     logMessage("[Extractor] Extracting App...\n");
-    extractNextEntry(state.tailStream, state.appTemp);
-    extractNextEntry(state.tailStream, state.appTemp);
+    extractExpectedEntry(state.tailStream, state.appTemp);
+    extractExpectedEntry(state.tailStream, state.appTemp);
     logMessage("[Extractor] Setting permissions...\n");
     renameFolderOrEnd(state.appFolder, state.appTemp);
     logMessage("[Extractor] Renaming App folder to %s\n", state.appFolder.c_str());

@@ -73,8 +73,7 @@ int streamDownloadAndUnarchive(const std::string& url, const std::string& destin
   RingBuffer* body = RingBuffer_create(kDownloadBufferCapacity);
   int downloaded = -1;
   std::thread downloader([&] { downloaded = runDownloader(download, url, body); });
-  LzmaUnarchive* unpacking =
-      startLzmaUnarchive(body, destination, SignatureRule::kRequireWhenKeyLoaded, OnRefusal::kReport);
+  LzmaUnarchive* unpacking = startLzmaUnarchive(body, destination, OnRefusal::kReport);
   const ArchiveOutcome outcome = LzmaUnarchive_wait(unpacking);
   // Whatever the download still brings after the archive's end is not wanted.
   RingBuffer_close(body);

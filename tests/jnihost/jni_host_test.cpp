@@ -723,7 +723,7 @@ TEST_F(JniHostTest, DestroyWaitsForNonDaemonThreadsOnly) {
   JavaVM* vm = host.vm();
   std::mutex m;
   std::condition_variable cv;
-  bool attached = false, release = false;
+  bool attached = false, release = false, userAttached = false;
   std::atomic<bool> destroyedSeen{false};
   host.onDestroy([&] { destroyedSeen = true; });
   std::thread daemon([&] {
@@ -741,11 +741,20 @@ TEST_F(JniHostTest, DestroyWaitsForNonDaemonThreadsOnly) {
   std::thread user([&] {
     JNIEnv* e = nullptr;
     vm->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      userAttached = true;
+    }
+    cv.notify_all();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(destroyedSeen); // DestroyJavaVM still waits for this thread
     vm->DetachCurrentThread();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  {
+    // Destroy only once the thread is attached: before that it has nothing to wait for.
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return userAttached; });
+  }
   EXPECT_EQ(vm->DestroyJavaVM(), JNI_OK);
   EXPECT_TRUE(destroyedSeen);
   EXPECT_TRUE(host.destroyed());

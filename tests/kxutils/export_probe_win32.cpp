@@ -44,6 +44,18 @@ int main(int argc, char** argv) {
     readMissingValue(library, env);
     return 0;
   }
+  // Window lookups that find nothing, by a title no window has and by a null title.
+  if (std::strcmp(scenario, "window-not-found") == 0) {
+    using SetForceOnTop = void(JNICALL*)(JNIEnv*, jclass, jstring);
+    using NotifyUser = jboolean(JNICALL*)(JNIEnv*, jclass, jstring, jint);
+    const auto setForceOnTop = library.method<SetForceOnTop>("setForceOnTop", 12);
+    const auto notifyUser = library.method<NotifyUser>("notifyUser", 16);
+    if (!setForceOnTop || !notifyUser) return 3;
+    const jstring missing = env->NewStringUTF("Kx no such window");
+    setForceOnTop(env, nullptr, missing);
+    const bool found = notifyUser(env, nullptr, missing, 2) || notifyUser(env, nullptr, nullptr, 2);
+    return found ? 4 : 0;
+  }
   // Java threads calling an export for the first time at the same moment, then `calls` times each.
   if (std::strcmp(scenario, "threads-together") == 0 && argc > 4) {
     const int threadCount = std::atoi(argv[3]);

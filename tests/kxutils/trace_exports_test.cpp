@@ -38,6 +38,22 @@ TEST(TraceExports, EntriesOfRegGetAndOfAFailedRegSet) {
   EXPECT_EQ(run.run, "<0 log files>");
 }
 
+TEST(TraceExports, WindowLookupsThatFindNothing) {
+  const ProbeRun run = runProbe("window-not-found", true);
+  ASSERT_TRUE(run.process.started);
+  EXPECT_EQ(run.process.exitCode, 0u) << run.process.output;
+  EXPECT_EQ(run.logs, "(setForceOnTop) Start\n"
+                      "(setForceOnTop) End\n"
+                      "(notifyUser) Start\n"
+                      "(notifyUser) Cannot find window: Kx no such window\n"
+                      "\n"
+                      "(notifyUser) End\n"
+                      "(notifyUser) Start\n"
+                      "(notifyUser) Cannot find window: (null)\n"
+                      "\n"
+                      "(notifyUser) End\n");
+}
+
 TEST(TraceExports, NoFileWhenTheMarkerIsAbsentAtTheFirstCall) {
   const ProbeRun run = runProbe("marker-created-later", false);
   ASSERT_TRUE(run.process.started);

@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "archive/entry_name.h"
 #include "bundle/base64_decode.h"
 #include "bundle/bundle_markers.h"
 #include "bundle/dynamic_properties.h"
+#include "bundle/folder_name.h"
 #include "bundle/hex_bytes.h"
 #include "bundle/marker_search.h"
 #include "bundle/property_block.h"
@@ -262,6 +264,87 @@ TEST(DynamicPropertiesDeath, OverlongFieldsEndTheRun) {
                 }),
                 testing::ExitedWithCode(1), "field .* is longer than its");
   }
+}
+
+// A Params area that fills the block leaves the static properties their room; a pair that is not
+// recorded still takes effect.
+TEST(DynamicProperties, StaticPropertiesKeepTheirRoomWhateverTheParamsHold) {
+  const std::string params = "3\0"s + "a\0"s + std::string(150000, 'v') + "\0"s + "splash_buffer\0"s + "250" +
+                             std::string(45000, ' ') + "\0"s + "jre_name\0Fits\0"s;
+  PropertyBlock block = makePropertyBlock();
+  DynamicSettings settings;
+  CapturedConsole console;
+  readDynamicProperties(streamOf(params).get(), block, settings);
+  EXPECT_EQ(settings.splashBuffer, 250);
+  EXPECT_NE(console.text().find("[DynProps] No room for property kxdyna_splash_buffer"), std::string::npos);
+  TailFields tail;
+  tail.appName = std::string(1023, 'n');
+  tail.publicKey = std::string(8191, 'k');
+  tail.updateUrl = std::string(4999, 'u');
+  tail.installType = tail.minSplashMs = tail.canOverrideSplash = tail.appVersion = tail.guVersion =
+      tail.silentParameter = tail.javaVersion = std::string(1023, 'f');
+  tail.skipSystemJre = "1";
+  appendStaticProperties(block, tail, true);
+  const std::string text = blockText(block);
+  EXPECT_NE(text.find("kxdyna_jre_name\0Fits\0"s), std::string::npos);
+  EXPECT_NE(text.find("\0kxstat_skip_system_jre\0"s + "1\0kxstat_show_no_ui\0true"s), std::string::npos);
+  EXPECT_EQ(text.find("kxdyna_splash_buffer"), std::string::npos);
+}
+
+TEST(DynamicPropertiesDeath, AreasBeyondTheirLimitsEndTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string manyPairs = std::to_string(kMaxDynamicProperties + 1) + "\0"s;
+  for (int i = 0; i <= kMaxDynamicProperties; ++i) manyPairs += "p\0v\0"s;
+  std::string manyBytes = "6\0"s;
+  for (int i = 0; i < 6; ++i) manyBytes += "big\0"s + std::string(kPropertyValueCapacity - 1, 'b') + "\0"s;
+  const struct {
+    std::string params;
+    const char* line;
+  } rows[] = {
+      {manyPairs, "The Params area holds 1001 properties, more than the 1000"},
+      {manyBytes, "The Params area holds more than the 1048576 bytes"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EXIT(inDeathTest([&] {
+                  PropertyBlock block = makePropertyBlock();
+                  DynamicSettings settings;
+                  readDynamicProperties(streamOf(row.params).get(), block, settings);
+                }),
+                testing::ExitedWithCode(1), row.line);
+  }
+  // At the limit, every pair is read.
+  std::string atLimit = std::to_string(kMaxDynamicProperties) + "\0"s;
+  for (int i = 0; i < kMaxDynamicProperties; ++i) atLimit += "p\0v\0"s;
+  PropertyBlock block = makePropertyBlock();
+  DynamicSettings settings;
+  CapturedConsole console;
+  readDynamicProperties(streamOf(atLimit).get(), block, settings);
+  EXPECT_EQ(blockText(block).size(), kMaxDynamicProperties * std::string("kxdyna_p\0v\0"s).size() - 1);
+}
+
+TEST(FolderNames, OnlyPlainNamesBecomeFolderNames) {
+  const std::pair<std::string, bool> names[] = {
+      {"Sample", true},
+      {"Windows32JRE", true},
+      {"My App", true},
+      {"jre_1.8", true},
+      {std::string(kMaxFolderNameLength, 'n'), true},
+      {std::string(kMaxFolderNameLength + 1, 'n'), false},
+      {"", false},
+      {"-", false},
+      {"Test-JRE", false},
+      {"x\\..\\..\\..\\..\\escaped", false},
+      {"a/b", false},
+      {"..", false},
+      {".hidden", false},
+      {"trailing.", false},
+      {" leading", false},
+      {"trailing ", false},
+      {"C:x", false},
+      {"line\nbreak", false},
+      {"caf\xE9", false},
+  };
+  for (const auto& [name, safe] : names) EXPECT_EQ(isSafeFolderName(name), safe) << printableText(name);
 }
 
 TEST(TailFields, ReadsTwelveFieldsAndRecordsThemInOrder) {

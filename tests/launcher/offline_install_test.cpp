@@ -15,6 +15,7 @@
 #include "scoped_environment.h"
 #include "stub_runtime.h"
 #include "temp_folder.h"
+#include "test_keys.h"
 #include "test_pictures.h"
 #include "wine_process.h"
 
@@ -117,15 +118,7 @@ public:
   }
 
   // The master folder's entries whose names start with prefix.
-  std::vector<std::string> entries(const std::string& prefix) const {
-    std::vector<std::string> names;
-    if (!fs::exists(master())) return names;
-    for (const auto& e : fs::directory_iterator(master())) {
-      const std::string name = e.path().filename().string();
-      if (name.rfind(prefix, 0) == 0) names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<std::string> entries(const std::string& prefix) const { return entryNamesStartingWith(master(), prefix); }
 
 private:
   std::set<fs::path> logFiles() const {
@@ -362,6 +355,7 @@ TEST(OfflineInstall, NewerGuOverAnInstalledJreIsLaunchedAndTheJreEntryIsSkipped)
   InstallBundleOptions options;
   options.guVersion = "701";
   options.jreVersion = "4";
+  options.jrePack200 = true; // read past, never unpacked: no tool of a runtime that is not used runs
   const InstallRun run = machine.run(bundleWith(options));
   EXPECT_EQ(run.result.exitCode, 0u) << run.result.output;
   EXPECT_TRUE(has(run.log, "[Extractor] A JRE is installed already; skipping the bundle's JRE entry\n")) << run.log;
@@ -501,6 +495,9 @@ TEST(OfflineInstall, JreNameOverrideFileSwitchesTheRuntimeUnlessDashOrEmpty) {
       {"-", "[JREOverride] Ignoring JRE name -, keeping TestJRE\n", false},
       {"", "[JREOverride] Ignoring empty JRE name, keeping TestJRE\n", false},
       {"OtherJRE", "[JREOverride] JRE name overriden to OtherJRE\n", true},
+      {"Other-JRE", "[JREOverride] Ignoring a JRE name that cannot name a folder (\"Other-JRE\"), keeping TestJRE\n",
+       false},
+      {"..\\..\\OtherJRE", "[JREOverride] Ignoring a JRE name that cannot name a folder", false},
   };
   size_t ownMains = 0;
   size_t otherMains = 0;
@@ -522,6 +519,121 @@ TEST(OfflineInstall, JreNameOverrideFileSwitchesTheRuntimeUnlessDashOrEmpty) {
   const InstallRun run = machine.run(bundleWith(options), kPrepareOnly);
   EXPECT_EQ(run.result.exitCode, 0u) << run.result.output;
   EXPECT_TRUE(fs::exists(machine.master() / versionedName("FreshJRE", "3") / "bin" / "javaw.exe")) << run.log;
+}
+
+// Names that become folder names: what the bundle gives is refused when it could lead out of the
+// master folder or split a versioned name, before any folder is named after it.
+TEST(OfflineInstall, BundleNamesThatCannotNameAFolderEndTheRun) {
+  const struct {
+    const char* what;
+    std::string appName;
+    std::string jreName;
+    const char* line;
+  } rows[] = {
+      {"app_name leading out", "x\\..\\..\\escaped", "TestJRE",
+       "[Extractor] The bundle's app_name \"x\\..\\..\\escaped\""},
+      {"app_name with a dash", "Sam-ple", "TestJRE", "[Extractor] The bundle's app_name \"Sam-ple\""},
+      {"jre_name leading out", "Sample", "x\\..\\..\\..\\escaped", "[Extractor] The bundle's jre_name"},
+      {"jre_name with a dash", "Sample", "Test-JRE", "[Extractor] The bundle's jre_name \"Test-JRE\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder folder;
+    const Machine machine(folder.path());
+    InstallBundleOptions options;
+    options.appName = row.appName;
+    options.jreName = row.jreName;
+    const InstallRun run = machine.run(bundleWith(options));
+    EXPECT_EQ(run.result.exitCode, 1u) << run.result.output;
+    EXPECT_TRUE(has(run.result.output, row.line)) << run.result.output;
+    EXPECT_FALSE(has(run.result.output, "[Extractor] GU temp is")) << run.result.output;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find("escaped"), std::string::npos) << entry.path();
+      EXPECT_EQ(name.find("-complete"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+// Every way the first GU entry can be tampered with or broken: each run ends with exit code 1,
+// nothing is renamed to a versioned name and nothing is launched.
+TEST(OfflineInstall, TamperedArchivesEndTheRunWithNothingInstalledOrLaunched) {
+  const ArchiveText gu = guArchiveOne();
+  const std::string signedGu = withSignature(gu, testSigningKey());
+  const std::string xz = compressXz(signedGu, 1);
+  std::string flipped = xz;
+  flipped[xz.size() / 2] ^= 0x01;
+  std::string tampered = signedGu;
+  tampered[tampered.find("nativesplash.png") + 40] ^= 0x01;
+  ArchiveText deep;
+  addRawBytes(deep, tailFileEntry("a.p2.l2", compressXz(withSignature(gu, testSigningKey()), 1)));
+  ArchiveText deeper;
+  addRawBytes(deeper, tailFileEntry("b.p2.l2", compressXz(withSignature(deep, testSigningKey()), 1)));
+  std::string bigDictionary = compressLegacyLzma(signedGu, 1);
+  for (size_t i = 1; i <= 4; ++i) bigDictionary[i] = '\xFF';
+  ArchiveText forged = gu;
+  addFileEntry(forged, "x\n[Extractor] Will now run latest GU forged", "x");
+  const struct {
+    const char* what;
+    std::string entry; // the GU's first entry; empty: the sound one, with the tail cut after it
+  } rows[] = {
+      {"content byte changed", tailFileEntry("gu.p2.l2", compressXz(tampered, 1))},
+      {"signature block removed", tailFileEntry("gu.p2.l2", compressXz(withEndRecord(gu), 1))},
+      {"signature block and end record removed", tailFileEntry("gu.p2.l2", compressXz(gu.bytes, 1))},
+      {"cut inside the signature block",
+       tailFileEntry("gu.p2.l2", compressXz(signedGu.substr(0, signedGu.size() - 30), 1))},
+      {"content cut short", tailFileEntry("gu.p2.l2", compressXz(signedGu.substr(0, signedGu.size() / 2), 1))},
+      {"compressed stream cut short", tailFileEntry("gu.p2.l2", xz.substr(0, xz.size() - 20))},
+      {"one flipped byte in the compressed stream", tailFileEntry("gu.p2.l2", flipped)},
+      {"not a compressed stream", tailFileEntry("gu.p2.l2", std::string(70000, 'g'))},
+      {"nested three levels deep", tailFileEntry("gu.p2.l2", compressXz(withSignature(deeper, testSigningKey()), 1))},
+      {"a dictionary over the decoder's memory limit", tailFileEntry("gu.p2.l2", bigDictionary)},
+      {"a name with a line break", tailFileEntry("gu.p2.l2", compressXz(withSignature(forged, testSigningKey()), 1))},
+      {"the tail ends after the first GU entry", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder folder;
+    const Machine machine(folder.path());
+    InstallBundleOptions options;
+    options.guEntryOne = row.entry;
+    if (row.entry.empty()) options.tailEntries = 1;
+    const InstallRun run = machine.run(bundleWith(options));
+    EXPECT_EQ(run.result.exitCode, 1u) << run.result.output;
+    EXPECT_TRUE(machine.entries("Ommel-").empty()) << run.log;
+    EXPECT_FALSE(has(run.result.output, "[Extractor] Renaming GU folder")) << run.result.output;
+    EXPECT_FALSE(has(run.result.output, "\n[Extractor] Will now run latest GU")) << run.result.output;
+    EXPECT_FALSE(run.splashShown);
+  }
+}
+
+// The runtime's own unpack200 (a stub that records its runs outside the install) runs only once
+// the runtime's archive has verified.
+TEST(OfflineInstall, ARuntimesOwnUnpack200RunsOnlyAfterItsArchiveVerified) {
+  for (const bool tampered : {true, false}) {
+    SCOPED_TRACE(tampered ? "tampered runtime archive" : "sound runtime archive");
+    TempFolder folder;
+    const Machine machine(folder.path());
+    const fs::path record = folder.path() / "unpack200-runs.txt";
+    ScopedEnvironment env({{"KX_UNPACK200_RECORD", windowsPathOf(record.string())}});
+    InstallBundleOptions options;
+    options.jrePack200 = true;
+    options.jreTampered = tampered;
+    const InstallRun run = machine.run(bundleWith(options), kPrepareOnly);
+    const fs::path jre = machine.master() / kJre3;
+    if (tampered) {
+      EXPECT_EQ(run.result.exitCode, 1u) << run.result.output;
+      EXPECT_FALSE(fs::exists(record)) << readWholeFile(record);
+      EXPECT_FALSE(fs::exists(jre));
+      EXPECT_FALSE(fs::exists(machine.master() / kApp5));
+      EXPECT_TRUE(has(run.log, "[Unarchiver] ERROR - unable to verify signature of hash of archive.\n")) << run.log;
+    } else {
+      EXPECT_EQ(run.result.exitCode, 0u) << run.result.output;
+      EXPECT_EQ(readWholeFile(jre / kRuntimePackedEntry), kRuntimeUnpacked);
+      EXPECT_FALSE(fs::exists(jre / "lib" / "packed.jar.p2"));
+      EXPECT_TRUE(fs::exists(record));
+    }
+  }
 }
 
 } // namespace

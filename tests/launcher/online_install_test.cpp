@@ -72,15 +72,7 @@ protected:
   }
 
   // The master folder's entries whose names start with prefix.
-  std::vector<std::string> entries(const std::string& prefix) const {
-    std::vector<std::string> names;
-    if (!fs::exists(master())) return names;
-    for (const auto& e : fs::directory_iterator(master())) {
-      const std::string name = e.path().filename().string();
-      if (name.rfind(prefix, 0) == 0) names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<std::string> entries(const std::string& prefix) const { return entryNamesStartingWith(master(), prefix); }
 
   size_t requestsFor(const TestHttpServer& server, const std::string& part) const {
     size_t n = 0;

@@ -69,13 +69,20 @@ private:
   }
 
   void run(HDESK desktop) {
-    if (desktop) SetThreadDesktop(desktop);
+    if (desktop && !SetThreadDesktop(desktop)) {
+      ready_ = true;
+      return;
+    }
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = procedure;
     windowClass.lpszClassName = "KxHotKeyWindow";
     RegisterClassA(&windowClass);
-    HWND window =
-        CreateWindowA("KxHotKeyWindow", "hot keys", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    // Wine starts a process for a desktop's first window, which a loaded machine may delay.
+    HWND window = nullptr;
+    for (int attempt = 0; attempt < 20 && !window; ++attempt) {
+      window = CreateWindowA("KxHotKeyWindow", "hot keys", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+      if (!window) Sleep(250);
+    }
     if (window) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     window_ = window;
     ready_ = true;

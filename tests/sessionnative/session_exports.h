@@ -43,6 +43,11 @@ public:
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name.c_str())));
   }
 
+  // A method of com.nvk.utils.NativeScreenUtil, likewise.
+  template <typename F> jnihost::NativeMethod<F> screenUtil(const char* name, int argumentBytes) const {
+    return method<F>("NativeScreenUtil", name, argumentBytes);
+  }
+
 private:
   HMODULE module_;
 };

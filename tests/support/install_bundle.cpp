@@ -19,11 +19,7 @@ namespace {
 
 constexpr uint32_t kFastPreset = 1; // megabytes of programs: speed over size
 
-std::string fileEntry(const std::string& name, const std::string& content) {
-  ArchiveText entry;
-  addFileEntry(entry, name, content);
-  return entry.bytes;
-}
+std::string fileEntry(const std::string& name, const std::string& content) { return tailFileEntry(name, content); }
 
 std::string folderEntry(const std::string& name) {
   ArchiveText entry;
@@ -94,11 +90,7 @@ std::string launchFileBytes() {
 }
 
 std::string guEntryOne(bool updaterLibrary, bool signedEntry) {
-  ArchiveText inner;
-  addFileEntry(inner, "OmmelLaunch", launchFileBytes());
-  addFileEntry(inner, "nativesplash.png", guSplashPicture());
-  if (updaterLibrary) addFileEntry(inner, "kxutils_win64.dll", updaterLibraryBytes());
-  return nestedEntry("gu.p2.l2", inner, signedEntry);
+  return nestedEntry("gu.p2.l2", guArchiveOne(updaterLibrary), signedEntry);
 }
 
 ArchiveText runtimeArchiveText() {
@@ -109,7 +101,18 @@ ArchiveText runtimeArchiveText() {
   return archive;
 }
 
-std::string jreEntry() { return nestedEntry("jre.p2.l2", runtimeArchiveText()); }
+std::string jreEntry(const InstallBundleOptions& o) {
+  TempFolder scratch;
+  layOutRuntime(scratch.path());
+  if (o.jrePack200) writeWholeFile(scratch.path() / "bin" / "unpack200.exe", readWholeFile(KX_STUB_UNPACK200));
+  ArchiveText inner;
+  addTree(inner, scratch.path());
+  if (o.jrePack200) addFileEntry(inner, kRuntimePackedEntry, "packed", EntryType::kPack200);
+  if (!o.jreTampered) return nestedEntry("jre.p2.l2", inner);
+  std::string signedArchive = withSignature(inner, testSigningKey());
+  signedArchive[signedArchive.find("the runtime's classes")] ^= 1;
+  return fileEntry("jre.p2.l2", compressXz(signedArchive, kFastPreset));
+}
 
 std::string appEntryOne() {
   ArchiveText inner;
@@ -119,6 +122,20 @@ std::string appEntryOne() {
 }
 
 } // namespace
+
+ArchiveText guArchiveOne(bool updaterLibrary) {
+  ArchiveText inner;
+  addFileEntry(inner, "OmmelLaunch", launchFileBytes());
+  addFileEntry(inner, "nativesplash.png", guSplashPicture());
+  if (updaterLibrary) addFileEntry(inner, "kxutils_win64.dll", updaterLibraryBytes());
+  return inner;
+}
+
+std::string tailFileEntry(const std::string& name, const std::string& content) {
+  ArchiveText entry;
+  addFileEntry(entry, name, content);
+  return entry.bytes;
+}
 
 std::string versionedName(const std::string& name, const std::string& version) {
   return "Ommel-" + name + "-" + version + "-complete";
@@ -185,17 +202,20 @@ std::string buildInstallBundle(const std::string& launcherBytes, const InstallBu
                          {"skip_system_jre", o.skipSystemJre}};
   if (!o.guVersion.empty()) {
     // A bundle without a key can verify nothing, so its own entries come unsigned.
-    contents.entries.push_back(guEntryOne(o.updaterLibrary, o.publicKey));
+    contents.entries.push_back(o.guEntryOne.empty() ? guEntryOne(o.updaterLibrary, o.publicKey) : o.guEntryOne);
     contents.entries.push_back(fileEntry("gu-tag.txt", o.guTag));
     contents.entries.push_back(o.cacerts.empty() ? fileEntry("notes.txt", "no certificates")
                                                  : fileEntry("cacerts", o.cacerts));
     contents.entries.push_back(folderEntry("lib"));
   }
   if (!o.jreVersion.empty())
-    contents.entries.push_back(o.jreArchive.empty() ? jreEntry() : fileEntry("jre.p2.l2", o.jreArchive));
+    contents.entries.push_back(o.jreArchive.empty() ? jreEntry(o) : fileEntry("jre.p2.l2", o.jreArchive));
   if (!o.appVersion.empty()) {
     contents.entries.push_back(appEntryOne());
     contents.entries.push_back(fileEntry("app-version.txt", o.appVersion));
+  }
+  if (o.tailEntries >= 0 && contents.entries.size() > static_cast<size_t>(o.tailEntries)) {
+    contents.entries.resize(static_cast<size_t>(o.tailEntries));
   }
   contents.params = {{"jre_name", o.jreName}};
   if (o.autotest) contents.params.push_back({"wrapper_autotest", "1"});

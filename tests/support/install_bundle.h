@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/archive/archive_writer.h"
+
 // What the installed programs are started as: the stub runtime knows this class.
 constexpr const char kInstallMainClass[] = "com.example.Main";
 
@@ -29,7 +31,19 @@ struct InstallBundleOptions {
   std::string javaVersion = "8";    // tail java_version
   bool autotest = false;            // dynamic property wrapper_autotest: search PROGRAMFILES\Java_KXAutoTest
   bool publicKey = true;            // tail kxsig_public_key: the test key, or empty (and the GU unsigned)
+  std::string guEntryOne;           // replaces the GU's first entry (tampered ones); empty: the sound one
+  int tailEntries = -1;             // only the first entries of the tail; -1: all of them
+  bool jrePack200 = false;          // the JRE brings its own unpack200 (the recording stub) and a pack200 entry
+  bool jreTampered = false;         // a content byte of the signed JRE archive changed
 };
+
+// The GU's first entry before it is signed and compressed, for tests that tamper with it.
+ArchiveText guArchiveOne(bool updaterLibrary = true);
+// One tail entry: a file named name holding content (for a ".p2.l2" name, a compressed archive).
+std::string tailFileEntry(const std::string& name, const std::string& content);
+// The pack200 entry a runtime made with jrePack200 carries, and what the stub tool makes of it.
+constexpr const char kRuntimePackedEntry[] = "lib/packed.jar";
+constexpr const char kRuntimeUnpacked[] = "unpacked:packed";
 
 // The launcher's bytes with the Tail area (fields, four GU entries, the JRE entry, two App entries,
 // each only when its version is set) and the Params area. Install type "temp_user": the master

@@ -31,8 +31,7 @@ ArchiveOutcome extractCompressed(const std::string& bytes, const std::string& de
   RingBuffer* input = RingBuffer_create(static_cast<int32_t>(bytes.size()) + 1);
   RingBuffer_write(input, bytes.data(), static_cast<int32_t>(bytes.size()));
   RingBuffer_close(input);
-  const ArchiveOutcome outcome = LzmaUnarchive_wait(
-      startLzmaUnarchive(input, destination, SignatureRule::kRequireWhenKeyLoaded, OnRefusal::kReport));
+  const ArchiveOutcome outcome = LzmaUnarchive_wait(startLzmaUnarchive(input, destination, OnRefusal::kReport));
   RingBuffer_destroy(input);
   return outcome;
 }

@@ -21,7 +21,7 @@ TEST(ArchiveCorpus, EveryInputEndsInsideTheDestination) {
     RingBuffer* input = RingBuffer_create(static_cast<int32_t>(bytes.size()) + 1);
     RingBuffer_write(input, bytes.data(), static_cast<int32_t>(bytes.size()));
     RingBuffer_close(input);
-    readArchive(input, scratch.launcherPath("dest"), SignatureRule::kVerifyWhenPresent);
+    readArchive(input, scratch.launcherPath("dest"));
     RingBuffer_destroy(input);
     for (const auto& child : fs::directory_iterator(scratch.path())) EXPECT_EQ(child.path().filename(), "dest");
     ++inputs;
