@@ -69,6 +69,8 @@ TEST(DownloadToFile, FileThatCannotBeOpenedOrWrittenFailsWithoutBlocking) {
 #if !defined(_WIN32)
   // A full disk (a link to /dev/full): the saver stops the download, which must not wait for room
   // for ever, and the link it could not fill is removed, never what it points to.
+  // Only when /dev/full is the device: a link to a missing one would create a file there.
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "/dev/full is not the full device";
   fs::create_symlink("/dev/full", folder.path() / "full");
   EXPECT_EQ(streamDownloadToFile("http://x/v", folder.launcherPath("full"), sending(pattern(2000000))), 0);
   EXPECT_FALSE(fs::is_symlink(folder.path() / "full"));
