@@ -13,22 +13,27 @@ if(KX_WIN32)
   endif()
 endif()
 
-# kx_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [DISPLAY] [SERIAL])
+# kx_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [LOCKS ...] [DISPLAY] [SERIAL])
+# LOCKS names shared state the tests change (ctest runs tests holding the same lock one at a time).
 # SERIAL: the tests run alone (they change state the whole Wine session shares, such as its desktops).
 # Tests are discovered when ctest runs, not at build time, so building never starts Wine.
 function(kx_add_gtest name)
-  cmake_parse_arguments(T "DISPLAY;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;SERIAL" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # GCC 12 warns falsely inside std::regex when sanitizers are on.
   target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
   set(env "")
-  set(lock "")
+  set(locks ${T_LOCKS})
   if(T_DISPLAY)
     list(APPEND env KX_NEEDS_DISPLAY=1)
     # Every test shares the one virtual screen: windows of two tests at once would show up in each
     # other's screen captures, so display tests run one at a time even under ctest -j.
-    set(lock RESOURCE_LOCK display)
+    list(APPEND locks display)
+  endif()
+  set(lock "")
+  if(locks)
+    set(lock RESOURCE_LOCK "${locks}")
   endif()
   if(T_SERIAL)
     list(APPEND lock RUN_SERIAL TRUE)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job's last step: builds a sample offline bundle with the project's tools, runs it under
-# Wine twice (install and launch, then launch only) and shows what a user would see.
+# Wine twice (install and launch, then launch only) and shows what a user would see; then an online
+# bundle (no runtime inside) that downloads its runtime from a local update server.
 #
 # The bundle carries an application (its launch file and the kxutils libraries), a Java runtime made
 # of the test stand-ins (a jvm.dll that records how it was started, java.exe and javaw.exe), an app,
@@ -92,7 +93,8 @@ finish() {
   wine_session_stop
   [ -z "$started_xvfb" ] || kill "$started_xvfb" 2>/dev/null
 }
-trap finish EXIT
+server_pid=""
+trap 'finish; [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null' EXIT
 
 master_unix="$PREFIX_DIR/drive_c/users/$(whoami)/AppData/Roaming/Ommel-Demo"
 rm -rf "$master_unix"
@@ -147,3 +149,46 @@ echo "    second run (everything installed):"
 run_bundle second
 grep -q "Running without extraction now" "$work/run-second.txt" || die "the second run did not run without extraction"
 echo "    full output of both runs: build/demo/run-first.txt, build/demo/run-second.txt"
+
+# The online install: a bundle with the application and the key but no runtime and no app. A local
+# update server (the download tests' server) holds the runtime's version file and its signed,
+# compressed archive, which the launcher downloads, verifies and unpacks.
+echo "    online install:"
+online="$work/online"
+mkdir -p "$online/server"
+echo "17" >"$online/server/Ommel-DemoJRE-version.txt"
+"$tools/kxarchive" pack "$work/jre" "$online/server/Ommel-DemoJRE-17-archive.p2.l2" --key "$keys/test_signing_key.der" \
+  --xz || die "packing the runtime archive"
+python3 "$ROOT/tests/servers/fault_http_server.py" --root "$online/server" --log "$online/requests.log" \
+  --port-file "$online/port" --lifetime 600 </dev/null >/dev/null 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do [ -s "$online/port" ] && break; sleep 0.1; done
+[ -s "$online/port" ] || die "the demo's update server did not start"
+port=$(cat "$online/port")
+online_bundle="$online/OnlineSetup.exe"
+"$tools/kxbundle" "$launcher" "$online_bundle" \
+  --field app_name=DemoOnline --field wrapper_gu_version=700 --field jre_version= --field wrapper_app_version= \
+  --field min_splash_ms=0 --field kxsig_public_key="$(cat "$keys/test_public_key.hex")" \
+  --field can_override_splash=0 --field install_type=perm_user --field silent_parameter=/S --field java_version=17 \
+  --field update_url="http://127.0.0.1:$port/" --field skip_system_jre=1 \
+  --param jre_name=DemoJRE \
+  --entry "$work/entries/1-gu" --entry "$work/entries/2-splash" --entry "$work/entries/3-version" \
+  --entry "$work/entries/4-readme" || die "building the online bundle"
+echo "      bundle: build/demo/online/OnlineSetup.exe, no runtime inside; update server http://127.0.0.1:$port/"
+online_master="$PREFIX_DIR/drive_c/users/$(whoami)/AppData/Roaming/Ommel-DemoOnline"
+rm -rf "$online_master"
+output=$(cd "$online" && timeout 180 "${runner[@]}" "$online_bundle" /S </dev/null 2>&1 | tr -d '\r')
+rc=${PIPESTATUS[0]}
+echo "$output" >"$online/run.txt"
+echo "$output" | grep -E "\] (JRE Version is|Downloaded JRE is now ready|Finalising setup|Will now run)" |
+  sed 's/^+[0-9]* */      /'
+echo "      exit code $rc"
+echo "      requests the update server saw:"
+sed 's/^/        /' "$online/requests.log" 2>/dev/null || echo "        (none)"
+[ -d "$online_master" ] || die "the online run installed nothing (see build/demo/online/run.txt)"
+echo "      installed under $online_master:"
+(cd "$online_master" && find . -maxdepth 3 ! -name '*.log' | sort | sed 's|^\./||; /^\.$/d; s/^/        /')
+record=$(find "$online_master" -name stub-jvm-record.txt | head -1)
+echo "      the downloaded runtime was started with:"
+[ -n "$record" ] && sed 's/^/        /' "$record" || echo "        (no record: the runtime was not started)"
+echo "      full output: build/demo/online/run.txt"

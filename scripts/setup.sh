@@ -24,6 +24,7 @@ DEB_PACKAGES=(
   libtomcrypt-dev libtommath-dev liblzma-dev
   osslsigncode openssl
   clang libclang-rt-14-dev clang-format
+  python3 curl tinyproxy-bin # the download tests' loopback servers and proxy (the binary, no service)
 )
 
 install_packages() {

@@ -207,7 +207,9 @@ int spawnLaunch(const LaunchRequest& request, const LaunchPlan& plan, const std:
   const auto texts = spawnVector(plan, className);
   if (!texts) return refuseLaunch(request, "the class path is longer than a command line can carry");
   if (texts->size() > kSpawnerTextCapacity) return refuseLaunch(request, "there are more texts than a spawn can pass");
-  closeLogFile();
+  // The application's start ends the run, so the log closes for it; a compatibility test is one
+  // step of an install that goes on logging.
+  if (request.launchClass == kLaunchPrivateRuntime) closeLogFile();
   Spawner spawner = createSpawner();
   setSpawnerExecutable(spawner, texts->front());
   for (size_t i = 1; i < texts->size(); ++i) appendSpawnerArgument(spawner, (*texts)[i]);
@@ -217,7 +219,7 @@ int spawnLaunch(const LaunchRequest& request, const LaunchPlan& plan, const std:
     if (result != 0) logLaunchFailure(result);
     endProcess(result);
   }
-  const int exitCode = runSpawnerAndWait(spawner);
+  const int exitCode = runSpawnerAndWaitLimited(spawner, kRuntimeStepTimeoutMs);
   if (exitCode != 0) logLaunchFailure(exitCode);
   return exitCode;
 }

@@ -20,6 +20,13 @@ bool appendSpawnerArgument(Spawner& spawner, const std::string& text);
 
 // Starts the process, waits for it and returns its exit code; -1 when it cannot be started.
 int runSpawnerAndWait(const Spawner& spawner);
+
+// The same with a time limit: a process still running after timeoutMs is ended, logged, and counts
+// as failed (-1). For the runtime's own steps, which must not hold the install up for ever.
+int runSpawnerAndWaitLimited(const Spawner& spawner, unsigned long timeoutMs);
+
+// The limit of the runtime's compatibility test and class-data regeneration.
+constexpr unsigned long kRuntimeStepTimeoutMs = 120000;
 // Starts the process and leaves it running; 0 when it started, -1 otherwise.
 int runSpawner(const Spawner& spawner);
 

@@ -1,6 +1,8 @@
 // Native builds (tests and tools): the same contract with posix_spawn.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -32,6 +34,28 @@ int runSpawnerAndWait(const Spawner& spawner) {
   if (!spawnerIsComplete(spawner) || !spawn(spawner, &pid)) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
+  const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  logMessage("[Spawner] runSpawnerAndWait returned %d\n", exitCode);
+  return exitCode;
+}
+
+int runSpawnerAndWaitLimited(const Spawner& spawner, unsigned long timeoutMs) {
+  logMessage("[Spawner] Constructing command line...\n");
+  pid_t pid = 0;
+  if (!spawnerIsComplete(spawner) || !spawn(spawner, &pid)) return -1;
+  int status = 0;
+  for (unsigned long waited = 0;; waited += 10) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) break;
+    if (ended < 0) return -1;
+    if (waited >= timeoutMs) {
+      logMessage("[Spawner] The process did not end within %lu ms; ending it\n", timeoutMs);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(10000);
+  }
   const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   logMessage("[Spawner] runSpawnerAndWait returned %d\n", exitCode);
   return exitCode;

@@ -31,7 +31,9 @@ bool commandLineOf(const Spawner& spawner, std::string* line) {
 
 } // namespace
 
-int runSpawnerAndWait(const Spawner& spawner) {
+namespace {
+
+int waitForSpawner(const Spawner& spawner, DWORD timeoutMs) {
   logMessage("[Spawner] Constructing command line...\n");
   std::string line;
   if (!spawnerIsComplete(spawner) || !commandLineOf(spawner, &line)) return -1;
@@ -40,13 +42,26 @@ int runSpawnerAndWait(const Spawner& spawner) {
   if (!createProcess(line, &info)) return -1;
   OwnedKernelHandle process(info.hProcess);
   OwnedKernelHandle thread(info.hThread);
-  WaitForSingleObject(process.get(), INFINITE);
+  if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+    logMessage("[Spawner] The process did not end within %lu ms; ending it\n", static_cast<unsigned long>(timeoutMs));
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), 5000);
+    return -1;
+  }
   DWORD exitCode = 0;
   GetExitCodeProcess(process.get(), &exitCode);
   process.reset();
   thread.reset();
   logMessage("[Spawner] runSpawnerAndWait returned %d\n", static_cast<int>(exitCode));
   return static_cast<int>(exitCode);
+}
+
+} // namespace
+
+int runSpawnerAndWait(const Spawner& spawner) { return waitForSpawner(spawner, INFINITE); }
+
+int runSpawnerAndWaitLimited(const Spawner& spawner, unsigned long timeoutMs) {
+  return waitForSpawner(spawner, static_cast<DWORD>(timeoutMs));
 }
 
 int runSpawner(const Spawner& spawner) {

@@ -27,7 +27,7 @@ void regenerateClassDataArchive(const std::string& jreFolder) {
   Spawner spawner = createSpawner();
   setSpawnerExecutable(spawner, runtimeLauncherExecutable(jreFolder));
   appendSpawnerArgument(spawner, "-Xshare:dump");
-  runSpawnerAndWait(spawner);
+  runSpawnerAndWaitLimited(spawner, kRuntimeStepTimeoutMs);
 }
 
 void applyCacertsOverride(const std::string& overridePath, const std::string& jreFolder) {

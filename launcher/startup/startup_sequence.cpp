@@ -9,6 +9,8 @@
 #include "bundle/property_block.h"
 #include "bundle/splash_override.h"
 #include "bundle/tail_fields.h"
+#include "download/http_downloader.h"
+#include "download/proxy_settings.h"
 #include "files/file_operations.h"
 #include "files/folder_create.h"
 #include "files/folder_listing.h"
@@ -100,6 +102,8 @@ void decideSilent(StartupState& state) {
     }
   }
   logMessage("[Extractor] Is silent install is %d\n", state.silent ? 1 : 0);
+  // A proxy's request for credentials goes to the user only when someone may be there to answer.
+  setCredentialPromptsAllowed(!state.silent && !state.startup.prepareOnly);
 }
 
 // S10: a tail that ended before the key field hands over no value at all, which logs differently
@@ -156,24 +160,28 @@ Decision decideRunOrExtract(StartupState& state) {
   return decision;
 }
 
-// S22: the update URLs as the normalisation left them, for the application.
+// The launch of S22 and the compatibility test of a system runtime: the update URLs as the
+// normalisation left them, for the application.
+LaunchRequest launchRequest(const StartupState& state, const std::string& guFolderName, int launchClass) {
+  LaunchRequest request;
+  request.masterFolder = state.masterFolder;
+  request.appFolderName = guFolderName;
+  request.jreName = state.jreName;
+  request.properties = &state.properties;
+  request.arguments = state.startup.arguments;
+  const bool dynamicChosen = state.tail.updateUrl == "D";
+  request.staticUpdateUrl = dynamicChosen ? state.tail.updateUrl : state.effectiveUpdateUrl;
+  request.dynamicUpdateUrl = state.dynamic.updateUrl;
+  if (dynamicChosen && request.dynamicUpdateUrl) request.dynamicUpdateUrl = state.effectiveUpdateUrl;
+  request.launchClass = launchClass;
+  request.launcherPath = state.absolutePath;
+  request.forceSpawn = state.dynamic.forceSpawn;
+  return request;
+}
+
+// S22
 [[noreturn]] void launchAndEnd(StartupState& state, const std::string& guFolderName) {
-  if (!state.startup.prepareOnly) {
-    LaunchRequest request;
-    request.masterFolder = state.masterFolder;
-    request.appFolderName = guFolderName;
-    request.jreName = state.jreName;
-    request.properties = &state.properties;
-    request.arguments = state.startup.arguments;
-    const bool dynamicChosen = state.tail.updateUrl == "D";
-    request.staticUpdateUrl = dynamicChosen ? state.tail.updateUrl : state.effectiveUpdateUrl;
-    request.dynamicUpdateUrl = state.dynamic.updateUrl;
-    if (dynamicChosen && request.dynamicUpdateUrl) request.dynamicUpdateUrl = state.effectiveUpdateUrl;
-    request.launchClass = kLaunchPrivateRuntime;
-    request.launcherPath = state.absolutePath;
-    request.forceSpawn = state.dynamic.forceSpawn;
-    launchApplication(request);
-  }
+  if (!state.startup.prepareOnly) launchApplication(launchRequest(state, guFolderName, kLaunchPrivateRuntime));
   endProcess(kExitSuccess);
 }
 
@@ -246,8 +254,19 @@ void installVevodozAzoriva(StartupState& state) {
 // S19. A runtime entry in a tail whose runtime is installed already is read and dropped, so the
 // application's entries that follow it are read as the application's.
 void provideJre(StartupState& state) {
-  const JreSetupContext context{state.masterFolder,       state.jreName,         state.tail.jreVersion, state.guTemp,
-                                state.effectiveUpdateUrl, state.cacertsOverride, state.tailStream};
+  JreSetupContext context;
+  context.masterFolder = state.masterFolder;
+  context.jreName = state.jreName;
+  context.tailJreVersion = state.tail.jreVersion;
+  context.guFolder = state.guTemp;
+  context.updateUrl = state.effectiveUpdateUrl;
+  context.cacertsOverride = state.cacertsOverride;
+  context.tailStream = state.tailStream;
+  context.skipSystemJre = !state.tail.skipSystemJre.empty();
+  context.autotest = state.dynamic.autotest;
+  context.javaVersion = state.tail.javaVersion;
+  context.quiet = state.silent || state.startup.prepareOnly;
+  context.compatibilityTest = launchRequest(state, "", kLaunchCompatibilityTest);
   if (!state.inventory.latestJre) {
     state.jreFolder = setUpJre(context);
     return;
@@ -256,10 +275,16 @@ void provideJre(StartupState& state) {
   if (!state.tail.jreVersion.empty()) discardJreEntry(context);
 }
 
-// S20: downloads are the only way to find a working proxy, and an offline install makes none.
+// S20. The working proxy is kept in the master folder, where the programs started later find it and
+// where an install that downloads nothing (a newer GU from the bundle) leaves it alone.
 void saveProxyAndLocateUnpack200(StartupState& state) {
   logMessage("[Extractor] Saving proxy configuration\n");
-  logMessage("[Proxy] No working proxy was found, so no proxy to be saved.\n");
+  if (workingProxy()) {
+    logMessage("[Proxy] Saving proxy settings now.\n");
+    writeDetectedProxyFile(joinPath(state.masterFolder, "DetectedProxy"));
+  } else {
+    logMessage("[Proxy] No working proxy was found, so no proxy to be saved.\n");
+  }
   setUnpack200Path(locateUnpack200(state.jreFolder));
   logMessage("[Extractor] UP200 path is %s\n", unpack200Path().c_str());
 }

@@ -118,15 +118,7 @@ public:
   }
 
   // The master folder's entries whose names start with prefix.
-  std::vector<std::string> entries(const std::string& prefix) const {
-    std::vector<std::string> names;
-    if (!fs::exists(master())) return names;
-    for (const auto& e : fs::directory_iterator(master())) {
-      const std::string name = e.path().filename().string();
-      if (name.rfind(prefix, 0) == 0) names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<std::string> entries(const std::string& prefix) const { return entryNamesStartingWith(master(), prefix); }
 
 private:
   std::set<fs::path> logFiles() const {

@@ -28,12 +28,13 @@ std::string folderEntry(const std::string& name) {
 }
 
 // A signed, compressed archive as one entry; the same contents are packed once per process.
-std::string nestedEntry(const std::string& name, const ArchiveText& inner) {
+std::string nestedEntry(const std::string& name, const ArchiveText& inner, bool signedEntry = true) {
   static std::map<std::string, std::string> packed;
-  const std::string key = name + '\0' + inner.bytes;
+  const std::string key = name + (signedEntry ? '\1' : '\0') + inner.bytes;
   auto found = packed.find(key);
   if (found == packed.end()) {
-    const std::string compressed = compressXz(withSignature(inner, testSigningKey()), kFastPreset);
+    const std::string archive = signedEntry ? withSignature(inner, testSigningKey()) : withEndRecord(inner);
+    const std::string compressed = compressXz(archive, kFastPreset);
     found = packed.emplace(key, fileEntry(name, compressed)).first;
   }
   return found->second;
@@ -88,7 +89,17 @@ std::string launchFileBytes() {
   return file.bytes();
 }
 
-std::string guEntryOne(bool updaterLibrary) { return nestedEntry("gu.p2.l2", guArchiveOne(updaterLibrary)); }
+std::string guEntryOne(bool updaterLibrary, bool signedEntry) {
+  return nestedEntry("gu.p2.l2", guArchiveOne(updaterLibrary), signedEntry);
+}
+
+ArchiveText runtimeArchiveText() {
+  TempFolder scratch;
+  layOutRuntime(scratch.path());
+  ArchiveText archive;
+  addTree(archive, scratch.path());
+  return archive;
+}
 
 std::string jreEntry(const InstallBundleOptions& o) {
   TempFolder scratch;
@@ -130,6 +141,25 @@ std::string versionedName(const std::string& name, const std::string& version) {
   return "Ommel-" + name + "-" + version + "-complete";
 }
 
+std::string runtimeArchive(RuntimeArchiveKind kind) {
+  const ArchiveText archive = runtimeArchiveText();
+  std::string signedBytes = withSignature(archive, testSigningKey());
+  switch (kind) {
+  case RuntimeArchiveKind::kSigned:
+    return compressXz(signedBytes, kFastPreset);
+  case RuntimeArchiveKind::kUnsigned:
+    return compressXz(withEndRecord(archive), kFastPreset);
+  case RuntimeArchiveKind::kTampered:
+    signedBytes[signedBytes.find("the runtime's classes")] = 'T';
+    return compressXz(signedBytes, kFastPreset);
+  case RuntimeArchiveKind::kTruncated: {
+    const std::string whole = compressXz(signedBytes, kFastPreset);
+    return whole.substr(0, whole.size() - 100);
+  }
+  }
+  return std::string();
+}
+
 std::string runtimeOwnCacerts() { return "the runtime's own certificates"; }
 
 std::string guSplashPicture() {
@@ -163,15 +193,16 @@ std::string buildInstallBundle(const std::string& launcherBytes, const InstallBu
                          {"jre_version", o.jreVersion},
                          {"wrapper_gu_version", o.guVersion},
                          {"min_splash_ms", "0"},
-                         {"kxsig_public_key", testPublicKeyHex()},
+                         {"kxsig_public_key", o.publicKey ? testPublicKeyHex() : ""},
                          {"can_override_splash", o.canOverrideSplash},
                          {"install_type", "temp_user"},
                          {"silent_parameter", o.silentParameter},
-                         {"java_version", "8"},
-                         {"update_url", kPlaceholderUpdateUrl},
-                         {"skip_system_jre", "1"}};
+                         {"java_version", o.javaVersion},
+                         {"update_url", o.updateUrl.empty() ? kPlaceholderUpdateUrl : o.updateUrl},
+                         {"skip_system_jre", o.skipSystemJre}};
   if (!o.guVersion.empty()) {
-    contents.entries.push_back(o.guEntryOne.empty() ? guEntryOne(o.updaterLibrary) : o.guEntryOne);
+    // A bundle without a key can verify nothing, so its own entries come unsigned.
+    contents.entries.push_back(o.guEntryOne.empty() ? guEntryOne(o.updaterLibrary, o.publicKey) : o.guEntryOne);
     contents.entries.push_back(fileEntry("gu-tag.txt", o.guTag));
     contents.entries.push_back(o.cacerts.empty() ? fileEntry("notes.txt", "no certificates")
                                                  : fileEntry("cacerts", o.cacerts));
@@ -187,6 +218,7 @@ std::string buildInstallBundle(const std::string& launcherBytes, const InstallBu
     contents.entries.resize(static_cast<size_t>(o.tailEntries));
   }
   contents.params = {{"jre_name", o.jreName}};
+  if (o.autotest) contents.params.push_back({"wrapper_autotest", "1"});
   if (!o.splashImage.empty()) contents.params.push_back({"splash_image", base64Text(o.splashImage)});
   std::string error;
   auto bundle = buildBundle(launcherBytes, contents, &error);

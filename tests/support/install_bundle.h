@@ -26,6 +26,11 @@ struct InstallBundleOptions {
   std::string silentParameter = "/S";
   std::string canOverrideSplash = "1";
   std::vector<uint8_t> splashImage; // dynamic property splash_image; empty: none
+  std::string updateUrl;            // tail update_url; empty: the placeholder no server answers
+  std::string skipSystemJre = "1";  // tail skip_system_jre
+  std::string javaVersion = "8";    // tail java_version
+  bool autotest = false;            // dynamic property wrapper_autotest: search PROGRAMFILES\Java_KXAutoTest
+  bool publicKey = true;            // tail kxsig_public_key: the test key, or empty (and the GU unsigned)
   std::string guEntryOne;           // replaces the GU's first entry (tampered ones); empty: the sound one
   int tailEntries = -1;             // only the first entries of the tail; -1: all of them
   bool jrePack200 = false;          // the JRE brings its own unpack200 (the recording stub) and a pack200 entry
@@ -58,6 +63,11 @@ std::filesystem::path installJre(const std::filesystem::path& master, const std:
 // An installed App with its app-version.txt.
 std::filesystem::path installApp(const std::filesystem::path& master, const std::string& appName,
                                  const std::string& version);
+
+// What the update server holds for a bundle without a runtime: the compressed archive of the stub
+// runtime (signed by the test key unless told otherwise), as the runtime download fetches it.
+enum class RuntimeArchiveKind { kSigned, kUnsigned, kTampered, kTruncated };
+std::string runtimeArchive(RuntimeArchiveKind kind = RuntimeArchiveKind::kSigned);
 
 // The bytes of the JRE's lib\security\cacerts as the stub runtime in the bundle brings it.
 std::string runtimeOwnCacerts();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class TempFolder {
 public:
@@ -22,3 +23,6 @@ private:
 
 std::string readWholeFile(const std::filesystem::path& path);
 void writeWholeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The names of folder's entries that start with prefix; none when the folder does not exist.
+std::vector<std::string> entryNamesStartingWith(const std::filesystem::path& folder, const std::string& prefix);

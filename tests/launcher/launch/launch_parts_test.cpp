@@ -68,6 +68,24 @@ TEST(Spawner, HoldsTheProgramAnd498ArgumentsAndStartsNothingOnceOneIsLost) {
   EXPECT_NE(log.find("[Spawner] Some arguments found no slot; not starting the process\n"), std::string::npos);
 }
 
+#if !defined(_WIN32)
+// The runtime's own steps get a time limit: a child still running then is ended and the step fails.
+TEST(Spawner, ChildStillRunningAtTheTimeLimitIsEndedAndCountsAsFailed) {
+  CapturedConsole console;
+  Spawner hanging = createSpawner();
+  setSpawnerExecutable(hanging, "/bin/sleep");
+  appendSpawnerArgument(hanging, "60");
+  EXPECT_EQ(runSpawnerAndWaitLimited(hanging, 200), -1);
+  EXPECT_NE(console.text().find("did not end within 200 ms"), std::string::npos);
+
+  Spawner quick = createSpawner();
+  setSpawnerExecutable(quick, "/bin/sh");
+  appendSpawnerArgument(quick, "-c");
+  appendSpawnerArgument(quick, "exit 72");
+  EXPECT_EQ(runSpawnerAndWaitLimited(quick, 60000), 72);
+}
+#endif
+
 class FileFields : public ::testing::Test {
 protected:
   std::FILE* open(const std::string& bytes) {

@@ -1,0 +1,17 @@
+// Finding the proxy settings a download should try: the current user's Internet settings, and
+// automatic proxy discovery (WPAD) or an auto-configuration script through WinHTTP.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "download/proxy_settings.h"
+
+// The settings for url from the user's Internet settings: automatic detection first, then an
+// auto-configuration script, then an explicit proxy; empty settings when none applies.
+ProxySettings detectProxyForUrl(const std::string& url);
+
+// The settings automatic proxy discovery finds for url, with the script at autoConfigUrl when one
+// is given; empty when discovery finds nothing or says "direct". Never logs on to the discovered
+// host by itself: whatever answered the discovery is not trusted with the user's credentials.
+ProxySettings detectWpadProxy(const std::string& url, const std::optional<std::string>& autoConfigUrl);

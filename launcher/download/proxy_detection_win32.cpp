@@ -1,0 +1,123 @@
+#include <windows.h>
+#include <winhttp.h>
+
+#include "download/proxy_detection.h"
+#include "log/launcher_log.h"
+
+namespace {
+
+std::wstring wideText(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+  wide.resize(static_cast<size_t>(length - 1));
+  return wide;
+}
+
+std::optional<std::string> narrowText(const wchar_t* text) {
+  if (!text) return std::nullopt;
+  const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string narrow(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], length, nullptr, nullptr);
+  narrow.resize(static_cast<size_t>(length - 1));
+  return narrow;
+}
+
+// WinHTTP hands out texts the caller frees with GlobalFree.
+struct WinHttpText {
+  wchar_t* text = nullptr;
+  WinHttpText() = default;
+  WinHttpText(const WinHttpText&) = delete;
+  WinHttpText& operator=(const WinHttpText&) = delete;
+  ~WinHttpText() {
+    if (text) GlobalFree(text);
+  }
+};
+
+struct WinHttpSession {
+  HINTERNET handle = nullptr;
+  explicit WinHttpSession(HINTERNET h) : handle(h) {}
+  WinHttpSession(const WinHttpSession&) = delete;
+  WinHttpSession& operator=(const WinHttpSession&) = delete;
+  ~WinHttpSession() {
+    if (handle) WinHttpCloseHandle(handle);
+  }
+};
+
+} // namespace
+
+ProxySettings detectWpadProxy(const std::string& url, const std::optional<std::string>& autoConfigUrl) {
+  ProxySettings settings;
+  const std::wstring wideUrl = wideText(url);
+  logMessage("[Proxy] Opening HTTP Session\n");
+  WinHttpSession session(WinHttpOpen(L"Ommel Proxy Detector/1.0", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session.handle) return settings;
+
+  WINHTTP_AUTOPROXY_OPTIONS options{};
+  options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
+  options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+  // Whatever host discovery turned up gets no logon of the user's.
+  options.fAutoLogonIfChallenged = FALSE;
+  std::wstring wideConfigUrl;
+  if (autoConfigUrl) {
+    // The user named the script: it is used alone (some WinHTTP versions refuse discovery and a
+    // script together with an invalid-parameter error).
+    wideConfigUrl = wideText(*autoConfigUrl);
+    options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+    options.dwAutoDetectFlags = 0;
+    options.lpszAutoConfigUrl = wideConfigUrl.c_str();
+    logMessage("[Proxy] Using auto config URL: %s\n", autoConfigUrl->c_str());
+  }
+  logMessage("[Proxy] Attempting to detect proxy for URL %s\n", url.c_str());
+  WINHTTP_PROXY_INFO info{};
+  WinHttpText proxy;
+  WinHttpText bypass;
+  const BOOL found = WinHttpGetProxyForUrl(session.handle, wideUrl.c_str(), &options, &info);
+  proxy.text = info.lpszProxy;
+  bypass.text = info.lpszProxyBypass;
+  if (!found) {
+    logMessage("[Proxy] Configuration NOT found (%d)\n", static_cast<int>(GetLastError()));
+    return settings;
+  }
+  logMessage("[Proxy] Configuration found\n");
+  if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NO_PROXY) {
+    logMessage("[Proxy] Direct connection used\n");
+    return settings;
+  }
+  settings.proxyList = narrowText(proxy.text);
+  settings.proxyBypassList = narrowText(bypass.text);
+  logMessage("[Proxy] %s\n", settings.proxyList ? settings.proxyList->c_str() : "(null)");
+  logMessage("[Proxy] %s\n", settings.proxyBypassList ? settings.proxyBypassList->c_str() : "(null)");
+  return settings;
+}
+
+ProxySettings detectProxyForUrl(const std::string& url) {
+  logMessage("[Proxy] Proxy detection invoked for %s\n", url.c_str());
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
+  if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return detectWpadProxy(url, std::nullopt);
+  WinHttpText autoConfigUrl;
+  WinHttpText proxy;
+  WinHttpText bypass;
+  autoConfigUrl.text = config.lpszAutoConfigUrl;
+  proxy.text = config.lpszProxy;
+  bypass.text = config.lpszProxyBypass;
+  logMessage("[Proxy] Got IE Proxy Configuration\n");
+  if (config.fAutoDetect) {
+    logMessage("[Proxy] IE Setting - autodetect\n");
+    return detectWpadProxy(url, std::nullopt);
+  }
+  if (autoConfigUrl.text) {
+    logMessage("[Proxy] IE Setting - autoconfig\n");
+    return detectWpadProxy(url, narrowText(autoConfigUrl.text));
+  }
+  ProxySettings settings;
+  if (proxy.text) {
+    logMessage("[Proxy] IE Setting - explicit\n");
+    settings.proxyList = narrowText(proxy.text);
+    settings.proxyBypassList = narrowText(bypass.text);
+  }
+  return settings;
+}
