@@ -62,10 +62,10 @@ private:
 std::vector<std::vector<unsigned char>> numberedRecords(int count, size_t dataBytes = 0) {
   std::vector<std::vector<unsigned char>> records;
   for (int i = 1; i <= count; ++i) {
-    RecordSpec spec;
-    spec.recordNumber = static_cast<uint32_t>(i);
-    spec.dataBytes = dataBytes;
-    records.push_back(eventRecordBytes(spec));
+    RecordSpec shape;
+    shape.recordNumber = static_cast<uint32_t>(i);
+    shape.dataBytes = dataBytes;
+    records.push_back(eventRecordBytes(shape));
   }
   return records;
 }
@@ -87,19 +87,19 @@ constexpr uint32_t kForwards = kEventLogSequentialRead | kEventLogForwardsRead;
 } // namespace
 
 TEST(EventRecordDecoding, EveryFieldOfAWholeRecord) {
-  RecordSpec spec;
-  spec.recordNumber = 0xfffffffe;
-  spec.timeGenerated = 0x80000001;
-  spec.timeWritten = 1700000000;
-  spec.eventId = 0xC0000064;
-  spec.eventType = 1;
-  spec.eventCategory = 0xffff;
-  spec.source = "Service Control Manager";
-  spec.computerName = "WORKSTATION";
-  spec.strings = {"first", "", "third \xe9"};
-  spec.sid = localSystemSid();
-  spec.dataBytes = 7;
-  const auto record = decode(eventRecordBytes(spec));
+  RecordSpec shape;
+  shape.recordNumber = 0xfffffffe;
+  shape.timeGenerated = 0x80000001;
+  shape.timeWritten = 1700000000;
+  shape.eventId = 0xC0000064;
+  shape.eventType = 1;
+  shape.eventCategory = 0xffff;
+  shape.source = "Service Control Manager";
+  shape.computerName = "WORKSTATION";
+  shape.strings = {"first", "", "third \xe9"};
+  shape.sid = localSystemSid();
+  shape.dataBytes = 7;
+  const auto record = decode(eventRecordBytes(shape));
   ASSERT_TRUE(record);
   EXPECT_EQ(record->recordNumber, 0xfffffffeu);
   EXPECT_EQ(record->timeGenerated, 0x80000001u);
@@ -109,12 +109,12 @@ TEST(EventRecordDecoding, EveryFieldOfAWholeRecord) {
   EXPECT_EQ(record->eventCategory, 0xffff);
   EXPECT_EQ(record->source, "Service Control Manager");
   EXPECT_EQ(record->computerName, "WORKSTATION");
-  EXPECT_EQ(record->strings, spec.strings);
+  EXPECT_EQ(record->strings, shape.strings);
   EXPECT_EQ(record->userSid, localSystemSid());
 
-  spec.strings.clear();
-  spec.sid.clear();
-  const auto bare = decode(eventRecordBytes(spec));
+  shape.strings.clear();
+  shape.sid.clear();
+  const auto bare = decode(eventRecordBytes(shape));
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->strings.empty());
   EXPECT_TRUE(bare->userSid.empty());
@@ -123,10 +123,10 @@ TEST(EventRecordDecoding, EveryFieldOfAWholeRecord) {
 // Offsets and lengths that point outside the record, and texts without their end, are refused
 // instead of read past the record.
 TEST(EventRecordDecoding, MalformedRecordsAreRefused) {
-  RecordSpec spec;
-  spec.strings = {"one", "two"};
-  spec.sid = localSystemSid();
-  const std::vector<unsigned char> good = eventRecordBytes(spec);
+  RecordSpec shape;
+  shape.strings = {"one", "two"};
+  shape.sid = localSystemSid();
+  const std::vector<unsigned char> good = eventRecordBytes(shape);
   ASSERT_TRUE(decode(good));
   struct Case {
     const char* what;

@@ -20,7 +20,7 @@ struct RecordSpec {
 };
 
 // Source, computer name, strings, SID, data, padding to a multiple of 4, then the length repeated.
-inline std::vector<unsigned char> eventRecordBytes(const RecordSpec& spec) {
+inline std::vector<unsigned char> eventRecordBytes(const RecordSpec& shape) {
   std::vector<unsigned char> bytes(56, 0);
   auto put32 = [&bytes](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
@@ -34,24 +34,24 @@ inline std::vector<unsigned char> eventRecordBytes(const RecordSpec& spec) {
     bytes.push_back(0);
   };
   put32(4, 0x654c664c); // "LfLe"
-  put32(8, spec.recordNumber);
-  put32(12, spec.timeGenerated);
-  put32(16, spec.timeWritten);
-  put32(20, spec.eventId);
-  put16(24, spec.eventType);
-  put16(26, static_cast<uint16_t>(spec.strings.size()));
-  put16(28, spec.eventCategory);
-  append(spec.source);
-  append(spec.computerName);
+  put32(8, shape.recordNumber);
+  put32(12, shape.timeGenerated);
+  put32(16, shape.timeWritten);
+  put32(20, shape.eventId);
+  put16(24, shape.eventType);
+  put16(26, static_cast<uint16_t>(shape.strings.size()));
+  put16(28, shape.eventCategory);
+  append(shape.source);
+  append(shape.computerName);
   while (bytes.size() % 4) bytes.push_back(0);
-  put32(40, static_cast<uint32_t>(spec.sid.size()));
+  put32(40, static_cast<uint32_t>(shape.sid.size()));
   put32(44, static_cast<uint32_t>(bytes.size()));
-  bytes.insert(bytes.end(), spec.sid.begin(), spec.sid.end());
+  bytes.insert(bytes.end(), shape.sid.begin(), shape.sid.end());
   put32(36, static_cast<uint32_t>(bytes.size()));
-  for (const std::string& s : spec.strings) append(s);
-  put32(48, static_cast<uint32_t>(spec.dataBytes));
+  for (const std::string& s : shape.strings) append(s);
+  put32(48, static_cast<uint32_t>(shape.dataBytes));
   put32(52, static_cast<uint32_t>(bytes.size()));
-  bytes.insert(bytes.end(), spec.dataBytes, 0xee);
+  bytes.insert(bytes.end(), shape.dataBytes, 0xee);
   while (bytes.size() % 4) bytes.push_back(0);
   bytes.resize(bytes.size() + 4);
   put32(0, static_cast<uint32_t>(bytes.size()));

@@ -68,8 +68,8 @@ protected:
   jobject list(const std::vector<RecordSpec>& specs, int32_t maxRecords = 0,
                const std::string& logName = "Application") {
     std::vector<unsigned char> chunk;
-    for (const RecordSpec& spec : specs) {
-      const auto bytes = eventRecordBytes(spec);
+    for (const RecordSpec& shape : specs) {
+      const auto bytes = eventRecordBytes(shape);
       chunk.insert(chunk.end(), bytes.begin(), bytes.end());
     }
     bool delivered = false;

@@ -20,7 +20,7 @@ struct PaintedWindowSpec {
 
 class PaintedWindow {
 public:
-  explicit PaintedWindow(const PaintedWindowSpec& spec);
+  explicit PaintedWindow(const PaintedWindowSpec& shape);
   ~PaintedWindow();
   PaintedWindow(const PaintedWindow&) = delete;
   PaintedWindow& operator=(const PaintedWindow&) = delete;

@@ -7,17 +7,17 @@
 namespace {
 
 LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-  const auto* spec = reinterpret_cast<const PaintedWindowSpec*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (message == WM_ERASEBKGND && spec) {
+  const auto* shape = reinterpret_cast<const PaintedWindowSpec*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (message == WM_ERASEBKGND && shape) {
     const HDC dc = reinterpret_cast<HDC>(w);
     RECT client{};
     GetClientRect(window, &client);
-    HBRUSH outer = CreateSolidBrush(spec->outer);
+    HBRUSH outer = CreateSolidBrush(shape->outer);
     FillRect(dc, &client, outer);
     DeleteObject(outer);
-    if (spec->hasInner) {
-      HBRUSH inner = CreateSolidBrush(spec->innerColour);
-      FillRect(dc, &spec->inner, inner);
+    if (shape->hasInner) {
+      HBRUSH inner = CreateSolidBrush(shape->innerColour);
+      FillRect(dc, &shape->inner, inner);
       DeleteObject(inner);
     }
     return 1;
@@ -33,21 +33,21 @@ LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
 
 } // namespace
 
-PaintedWindow::PaintedWindow(const PaintedWindowSpec& spec) : spec_(spec) {
+PaintedWindow::PaintedWindow(const PaintedWindowSpec& shape) : spec_(shape) {
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = paintedProcedure;
   windowClass.lpszClassName = "KxPaintedWindow";
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   RegisterClassA(&windowClass);
-  const DWORD style = spec.maximized ? WS_OVERLAPPEDWINDOW : WS_POPUP;
-  const DWORD exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | (spec.layeredColourKey ? WS_EX_LAYERED : 0);
-  window_ = CreateWindowExA(exStyle, "KxPaintedWindow", "painted", style, spec.rect.left, spec.rect.top,
-                            spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top, nullptr, nullptr,
+  const DWORD style = shape.maximized ? WS_OVERLAPPEDWINDOW : WS_POPUP;
+  const DWORD exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | (shape.layeredColourKey ? WS_EX_LAYERED : 0);
+  window_ = CreateWindowExA(exStyle, "KxPaintedWindow", "painted", style, shape.rect.left, shape.rect.top,
+                            shape.rect.right - shape.rect.left, shape.rect.bottom - shape.rect.top, nullptr, nullptr,
                             nullptr, nullptr);
   if (!window_) return;
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&spec_));
-  if (spec.layeredColourKey) SetLayeredWindowAttributes(window_, spec.outer, 0, LWA_COLORKEY);
-  ShowWindow(window_, spec.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNOACTIVATE);
+  if (shape.layeredColourKey) SetLayeredWindowAttributes(window_, shape.outer, 0, LWA_COLORKEY);
+  ShowWindow(window_, shape.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNOACTIVATE);
   InvalidateRect(window_, nullptr, TRUE);
   UpdateWindow(window_);
 }
