@@ -110,3 +110,21 @@ if [ -f "$capture" ]; then
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
 fi
+
+# A pointer move through the session library until a window sees it, against a bare SendInput, on a
+# private Xvfb (the window's X events need one of their own).
+display=":$((${KX_XVFB_DISPLAY:-77} + 201))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+for width in "${widths[@]}"; do
+  input="$ROOT/build/win$width/bench/input_bench.exe"
+  [ -f "$input" ] || continue
+  library="$ROOT/build/win$width/sessionnative/sessionnative.dll"
+  [ "$width" = 64 ] && library="$ROOT/build/win64/sessionnative/sessionnative64.dll"
+  echo "== pointer move through setPointerBySendInputNormalizedCoords until the window's message, Wine $width-bit (reference: a bare SendInput)"
+  DISPLAY="$display" "$ROOT/cmake/wine-run.sh" "$input" "$(windows_path "$library")" | tr -d '\r'
+done
+wine_session_stop
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
