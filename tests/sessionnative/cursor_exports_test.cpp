@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cursor_description.h"
 #include "jni_host.h"
 #include "recording_window.h"
 #include "session_exports.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kCursorClass = "com/x/CursorDescription";
 constexpr int kSize = 32;
 
 using GetCursorExport = jint(JNICALL*)(JNIEnv*, jclass, jobject);
@@ -102,12 +102,7 @@ class CursorExports : public ::testing::Test {
 protected:
   CursorExports() {
     host.setFaultHandler([this](const std::string& message) { faults.push_back(message); });
-    host.defineClass(kCursorClass);
-    host.addField(kCursorClass, "signature", "I");
-    for (const char* field : {"width", "height", "hotSpotX", "hotSpotY"}) host.addField(kCursorClass, field, "D");
-    host.addField(kCursorClass, "dataLength", "J");
-    host.addField(kCursorClass, "pixelFormat", "B");
-    host.addField(kCursorClass, "data", "[B");
+    defineCursorDescription(host);
     SetCursorPos(300, 250);
     window.activate();
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cursor/cursor_info_win32.h"
+#include "cursor_description.h"
 #include "jni_host.h"
 
 extern "C" {
@@ -17,8 +18,6 @@ JNIEXPORT jint JNICALL Java_com_nvk_utils_NativeScreenUtil_getCursor(JNIEnv*, jc
 }
 
 namespace {
-
-constexpr const char* kCursorClass = "com/x/CursorDescription";
 
 HCURSOR shownCursor = nullptr; // what the readable stand-in reports as the current cursor
 
@@ -42,12 +41,7 @@ class CursorRead : public ::testing::Test {
 protected:
   CursorRead() {
     host.setFaultHandler([this](const std::string& message) { faults.push_back(message); });
-    host.defineClass(kCursorClass);
-    host.addField(kCursorClass, "signature", "I");
-    for (const char* field : {"width", "height", "hotSpotX", "hotSpotY"}) host.addField(kCursorClass, field, "D");
-    host.addField(kCursorClass, "dataLength", "J");
-    host.addField(kCursorClass, "pixelFormat", "B");
-    host.addField(kCursorClass, "data", "[B");
+    defineCursorDescription(host);
     shownCursor = arrow;
   }
   void TearDown() override {

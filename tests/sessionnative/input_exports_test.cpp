@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jni_host.h"
+#include "pointer_checks.h"
 #include "recording_window.h"
 #include "session_exports.h"
 #include "wine_process.h"
@@ -22,15 +23,6 @@ using SimulateKeyWithSendInput = jint(JNICALL*)(JNIEnv*, jclass, jint, jint, jin
 using CharExport = jshort(JNICALL*)(JNIEnv*, jclass, jchar);
 using CharLayoutExport = jshort(JNICALL*)(JNIEnv*, jclass, jchar, jlong);
 using BoolIntExport = jboolean(JNICALL*)(JNIEnv*, jclass, jint);
-
-bool isButtonMessage(UINT message) { return message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK; }
-
-std::vector<UINT> buttonMessages(const std::vector<ReceivedMessage>& messages) {
-  std::vector<UINT> found;
-  for (const ReceivedMessage& m : messages)
-    if (isButtonMessage(m.message)) found.push_back(m.message);
-  return found;
-}
 
 // The normalised coordinate (0..65535 over the virtual desktop) of a pixel's centre.
 jint normalised(int pixel, int origin, int size) {
@@ -122,7 +114,9 @@ TEST_F(InputExports, NormalisedCoordinatesLandExactly) {
   const POINT topLeft{desk.left, desk.top};
   EXPECT_EQ(setPointerNormalized(env, nullptr, 0, 0), 1);
   EXPECT_TRUE(pointerReaches(topLeft));
-  if (PtInRect(&kTestWindowRect, topLeft)) ASSERT_TRUE(window.settle());
+  if (PtInRect(&kTestWindowRect, topLeft)) {
+    ASSERT_TRUE(window.settle());
+  }
   EXPECT_EQ(setPointerNormalized(env, nullptr, 65535, 65535), 1);
   EXPECT_TRUE(pointerReaches({desk.right - 1, desk.bottom - 1}));
 }
@@ -138,56 +132,15 @@ TEST_F(InputExports, CursorPositionExportsMoveThePointer) {
   }
 }
 
-// A relative move of zero: the pointer stays, and one event is injected.
 TEST_F(InputExports, JiggleLeavesThePointerWhereItIs) {
-  pointAt({410, 330});
-  EXPECT_EQ(jiggle(env, nullptr), 1);
-  const POINT after = window.pointerAfterInputSoFar();
-  EXPECT_EQ(after.x, 410);
-  EXPECT_EQ(after.y, 330);
+  checkJiggleLeavesThePointer(window, [&] { return jiggle(env, nullptr); });
 }
 
-// Every button through both routes, then codes that have no button: these inject nothing (the
-// left click sent after them is the first thing the window sees).
 TEST_F(InputExports, ButtonsArriveAtThePointerAndUnknownCodesSendNothing) {
-  pointAt({350, 260});
-  struct Button {
-    int code;
-    UINT down;
-    UINT up;
-  };
-  const Button buttons[] = {
-      {0, WM_LBUTTONDOWN, WM_LBUTTONUP}, {1, WM_MBUTTONDOWN, WM_MBUTTONUP}, {2, WM_RBUTTONDOWN, WM_RBUTTONUP}};
-  for (const bool oldRoute : {false, true}) {
-    for (const Button& b : buttons) {
-      SCOPED_TRACE(std::string(oldRoute ? "mouse_event" : "SendInput") + " button " + std::to_string(b.code));
-      window.clear();
-      if (oldRoute) {
-        mouseDownOld(env, nullptr, b.code);
-        mouseUpOld(env, nullptr, b.code);
-      } else {
-        EXPECT_EQ(mouseDown(env, nullptr, b.code), 1);
-        EXPECT_EQ(mouseUp(env, nullptr, b.code), 1);
-      }
-      const auto up = window.waitFor(b.up);
-      ASSERT_TRUE(up);
-      EXPECT_EQ(up->screen.x, 350);
-      EXPECT_EQ(up->screen.y, 260);
-      EXPECT_EQ(buttonMessages(window.messages()), (std::vector<UINT>{b.down, b.up}));
-    }
-  }
-
-  window.clear();
-  for (const int unknown : {3, 7, -1}) {
-    EXPECT_EQ(mouseDown(env, nullptr, unknown), 0) << "nothing injected for " << unknown;
-    EXPECT_EQ(mouseUp(env, nullptr, unknown), 0);
-    mouseDownOld(env, nullptr, unknown);
-    mouseUpOld(env, nullptr, unknown);
-  }
-  mouseDown(env, nullptr, 0);
-  mouseUp(env, nullptr, 0);
-  ASSERT_TRUE(window.waitFor(WM_LBUTTONUP));
-  EXPECT_EQ(buttonMessages(window.messages()), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  checkButtonsArriveAtThePointer(window, {[&](int code) { return mouseDown(env, nullptr, code); },
+                                          [&](int code) { return mouseUp(env, nullptr, code); },
+                                          [&](int code) { mouseDownOld(env, nullptr, code); },
+                                          [&](int code) { mouseUpOld(env, nullptr, code); }});
 }
 
 // Keys by virtual key through both routes, then text by UTF-16 unit, which needs no key at all.
@@ -225,24 +178,8 @@ TEST_F(InputExports, CapsLockToggle) {
 }
 
 TEST_F(InputExports, CaretIsTheFocusedWindowsCaretOnTheScreen) {
-  HWND field = nullptr;
-  window.onWindowThread([&] {
-    field = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 100, 60, 200, 30, window.handle(), nullptr, nullptr,
-                            nullptr);
-    SetFocus(field);
-    CreateCaret(field, nullptr, 2, 16);
-    SetCaretPos(37, 12);
-    ShowCaret(field);
-  });
-  ASSERT_NE(field, nullptr);
-  EXPECT_EQ(getCaretX(env, nullptr), kTestWindowRect.left + 100 + 37);
-  EXPECT_EQ(getCaretY(env, nullptr), kTestWindowRect.top + 60 + 12);
-  window.onWindowThread([&] {
-    DestroyCaret();
-    DestroyWindow(field);
-    SetFocus(window.handle());
-  });
-  EXPECT_EQ(getCaretX(env, nullptr), 0) << "no caret reads as 0";
+  checkCaretIsTheFocusedWindowsCaret(
+      window, [&] { return getCaretX(env, nullptr); }, [&] { return getCaretY(env, nullptr); });
 }
 
 // Translations of the US layout, which Wine always has; the A variants take the low 8 bits only.
