@@ -38,8 +38,13 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Seconds until the first body byte reaches the race's output; -1 when the race failed.
-double secondsToFirstByte(const std::string& url, const RaceOptions& options) {
+struct Drained {
+  double firstByte = -1; // seconds until the first body byte reached the race's output
+  double whole = -1;     // seconds until the race returned; both -1 when it failed
+};
+
+// A race into a reader that discards what arrives.
+Drained drainRace(const std::string& url, const RaceOptions& options) {
   // The race's record and its output stay for the life of the process: strategies hanging on the
   // proxy still hold them.
   RingBuffer* output = RingBuffer_create(kDownloadBufferCapacity);
@@ -52,8 +57,13 @@ double secondsToFirstByte(const std::string& url, const RaceOptions& options) {
     }
   });
   const int result = runDownloadRace(url, output, systemHttpTransport(), options);
+  const double whole = secondsSince(start);
   reader.join();
-  return result == 0 ? firstByte.load() : -1;
+  return result == 0 ? Drained{firstByte.load(), whole} : Drained{};
+}
+
+double secondsToFirstByte(const std::string& url, const RaceOptions& options) {
+  return drainRace(url, options).firstByte;
 }
 
 } // namespace
@@ -89,7 +99,14 @@ int main(int argc, char** argv) {
   };
   const double best = bestSaveSeconds(std::nullopt);
   const double directBest = bestSaveSeconds(std::string("Direct"));
-  if (best < 0 || directBest < 0) {
+  double discardBest = 1e9;
+  {
+    ScopedInternetSettings noProxy{InternetProxyConfig{}};
+    RaceOptions direct;
+    direct.strategyFilter = std::string("Direct");
+    for (int round = 0; round < 3; ++round) discardBest = std::min(discardBest, drainRace(largeUrl, direct).whole);
+  }
+  if (best < 0 || directBest < 0 || discardBest < 0) {
     std::printf("the large download failed\n");
     return 1;
   }
@@ -115,6 +132,8 @@ int main(int argc, char** argv) {
   std::printf("race into a file      %8.1f MB/s   (%.2f s, streamDownloadToFile, best of 3)\n", megabytes / best, best);
   std::printf("Direct alone          %8.1f MB/s   (%.2f s, the same without the other strategies)\n",
               megabytes / directBest, directBest);
+  std::printf("Direct, bytes dropped %8.1f MB/s   (%.2f s, the race alone: no file, no pipeline stages)\n",
+              megabytes / discardBest, discardBest);
   std::printf("ratio                 %8.2f of curl (goal >= %.1f): %s\n", ratio, kThroughputGoal,
               ratio >= kThroughputGoal ? "met" : "NOT met");
   const double hangingMedian = median(hanging);
