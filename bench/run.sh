@@ -66,6 +66,19 @@ xz_seconds=$(xz_reference)
 echo "== Keccak-256, native"
 "$native/bench/keccak_bench" "$bundle" "$(openssl_reference)"
 
+# The download benchmark's loopback server: a 200 MB body and a small one, made once.
+downloads="$data/downloads"
+mkdir -p "$downloads"
+[ -f "$downloads/large.bin" ] || head -c 209715200 /dev/urandom >"$downloads/large.bin"
+[ -f "$downloads/small.bin" ] || head -c 4096 /dev/urandom >"$downloads/small.bin"
+rm -f "$data/server.port"
+python3 "$ROOT/tests/servers/fault_http_server.py" --root "$downloads" --log /dev/null \
+  --port-file "$data/server.port" --lifetime 3600 </dev/null >/dev/null 2>&1 &
+server=$!
+for _ in $(seq 100); do [ -s "$data/server.port" ] && break; sleep 0.1; done
+server_url="http://127.0.0.1:$(cat "$data/server.port" 2>/dev/null)"
+curl_reference() { best_of_three curl -s -o /dev/null "$server_url/large.bin"; }
+
 wine_session_start
 widths=(64)
 "$ROOT/scripts/can-run-32bit.sh" && widths+=(32)
@@ -90,12 +103,19 @@ for width in "${widths[@]}"; do
     xz_seconds=$(xz_reference)
     "$ROOT/cmake/wine-run.sh" "$build/install_offline_bench.exe" "$(windows_path "$archive")" "$xz_seconds" | tr -d '\r'
   fi
+  if [ -f "$build/download_bench.exe" ] && [ -s "$data/server.port" ]; then
+    echo "== 200 MB over the race into streamDownloadToFile, and the first byte with two strategies hanging, Wine $width-bit (references: curl, the race with Direct alone)"
+    "$ROOT/cmake/wine-run.sh" "$build/download_bench.exe" "$server_url/large.bin" "$(curl_reference)" \
+      "$server_url/small.bin" | tr -d '\r'
+  fi
   if [ -f "$build/install_run_bench.exe" ]; then
     echo "== RUN decision on a 150 MB bundle until JNI_CreateJavaVM, Wine $width-bit (reference: the stub javaw.exe started directly)"
     "$ROOT/cmake/wine-run.sh" "$build/install_run_bench.exe" 150 | tr -d '\r'
   fi
 done
 wine_session_stop
+rm -f "$data/server.port" # the server ends when its port file goes
+wait "$server" 2>/dev/null
 
 # Capture at 1920 x 1080 on a private Xvfb (Wine reads the screen when its session starts).
 capture="$ROOT/build/win64/bench/capture_bench.exe"

@@ -12,6 +12,7 @@
 ProxySettings detectProxyForUrl(const std::string& url);
 
 // The settings automatic proxy discovery finds for url, with the script at autoConfigUrl when one
-// is given; empty when discovery finds nothing or says "direct". Never logs on to the discovered
-// host by itself: whatever answered the discovery is not trusted with the user's credentials.
+// is given; empty when discovery finds nothing or says "direct". Never logs on to a discovered
+// host by itself: whatever answered the discovery is not trusted with the user's credentials. A
+// script named in the user's settings is fetched with the user's logon when its host asks for it.
 ProxySettings detectWpadProxy(const std::string& url, const std::optional<std::string>& autoConfigUrl);

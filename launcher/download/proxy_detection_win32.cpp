@@ -1,10 +1,15 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <atomic>
+
 #include "download/proxy_detection.h"
+#include "download/proxy_lookup_win32.h"
 #include "log/launcher_log.h"
 
 namespace {
+
+std::atomic<ProxyForUrlCall> proxyForUrlCall{nullptr};
 
 std::wstring wideText(const std::string& text) {
   const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
@@ -59,23 +64,28 @@ ProxySettings detectWpadProxy(const std::string& url, const std::optional<std::s
   WINHTTP_AUTOPROXY_OPTIONS options{};
   options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
   options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
-  // Whatever host discovery turned up gets no logon of the user's.
+  // Whatever host discovery turned up gets no logon of the user's: anyone on the network can
+  // answer a DHCP or DNS discovery.
   options.fAutoLogonIfChallenged = FALSE;
   std::wstring wideConfigUrl;
   if (autoConfigUrl) {
-    // The user named the script: it is used alone (some WinHTTP versions refuse discovery and a
-    // script together with an invalid-parameter error).
+    // The user's settings name the script: it is used alone (some WinHTTP versions refuse
+    // discovery and a script together with an invalid-parameter error), and its host is one the
+    // user chose, so a challenge from it is answered with the user's logon as the system would.
     wideConfigUrl = wideText(*autoConfigUrl);
     options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
     options.dwAutoDetectFlags = 0;
     options.lpszAutoConfigUrl = wideConfigUrl.c_str();
+    options.fAutoLogonIfChallenged = TRUE;
     logMessage("[Proxy] Using auto config URL: %s\n", autoConfigUrl->c_str());
   }
   logMessage("[Proxy] Attempting to detect proxy for URL %s\n", url.c_str());
   WINHTTP_PROXY_INFO info{};
   WinHttpText proxy;
   WinHttpText bypass;
-  const BOOL found = WinHttpGetProxyForUrl(session.handle, wideUrl.c_str(), &options, &info);
+  const ProxyForUrlCall call = proxyForUrlCall.load();
+  const BOOL found = call ? call(session.handle, wideUrl.c_str(), &options, &info)
+                          : WinHttpGetProxyForUrl(session.handle, wideUrl.c_str(), &options, &info);
   proxy.text = info.lpszProxy;
   bypass.text = info.lpszProxyBypass;
   if (!found) {
@@ -121,3 +131,5 @@ ProxySettings detectProxyForUrl(const std::string& url) {
   }
   return settings;
 }
+
+void setProxyForUrlCall(ProxyForUrlCall call) { proxyForUrlCall = call; }
