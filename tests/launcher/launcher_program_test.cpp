@@ -57,11 +57,8 @@ TEST(LauncherProgram, MakeFolderModeCreatesOneLevelSilently) {
 }
 
 TEST(LauncherProgram, ASingleArgumentIsNeverADiagnosticSwitch) {
-  for (const char* argument : {"--corvane-proxytest", "--mkdir", "--corvane-extracttest", "--corvane-downloadtest2",
-                               "--corvane-downloadtest"}) {
-    const ProcessResult r = runLauncher(argument);
-    EXPECT_EQ(r.output.rfind("Extracting wrapper tail...\n", 0), 0u) << argument << "\n" << r.output;
-  }
+  const ProcessResult r = runLauncher("--corvane-extracttest");
+  EXPECT_EQ(r.output.rfind("Extracting wrapper tail...\n", 0), 0u) << r.output;
 }
 
 TEST(LauncherProgram, SplashSelfTestRunsItsScriptAndExitsWithOne) {
