@@ -34,6 +34,13 @@ constexpr int kStrategyCount = sizeof(kStrategies) / sizeof(kStrategies[0]);
 
 } // namespace
 
+bool isDownloadStrategyName(const std::string& name) {
+  for (const Strategy& strategy : kStrategies) {
+    if (name == strategy.name) return true;
+  }
+  return false;
+}
+
 struct DownloadRace {
   std::string url;
   RingBuffer* output = nullptr;

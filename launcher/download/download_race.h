@@ -24,5 +24,8 @@ struct RaceOptions {
 int runDownloadRace(const std::string& url, RingBuffer* output, const HttpTransport& transport,
                     const RaceOptions& options, DownloadRace** race = nullptr);
 
+// True when name is one of the five strategies' names (what RaceOptions::strategyFilter takes).
+bool isDownloadStrategyName(const std::string& name);
+
 // Waits until every strategy thread of the race has ended, then frees the record.
 void DownloadRace_finish(DownloadRace* race);

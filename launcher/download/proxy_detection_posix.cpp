@@ -3,4 +3,6 @@
 
 ProxySettings detectProxyForUrl(const std::string&) { return {}; }
 
+ProxyDetection runProxyDetection(const std::string&) { return {}; }
+
 ProxySettings detectWpadProxy(const std::string&, const std::optional<std::string>&) { return {}; }

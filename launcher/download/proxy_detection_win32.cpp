@@ -51,15 +51,20 @@ struct WinHttpSession {
   }
 };
 
-} // namespace
-
-ProxySettings detectWpadProxy(const std::string& url, const std::optional<std::string>& autoConfigUrl) {
-  ProxySettings settings;
+// Discovery, or the script at autoConfigUrl; failed when WinHTTP could not be used or the script
+// could not be fetched or run. Discovery that finds nothing is not a failure: most networks offer
+// none, and downloads then go direct.
+ProxyDetection discoverProxy(const std::string& url, const std::optional<std::string>& autoConfigUrl) {
+  ProxyDetection detection;
+  ProxySettings& settings = detection.settings;
   const std::wstring wideUrl = wideText(url);
   logMessage("[Proxy] Opening HTTP Session\n");
   WinHttpSession session(WinHttpOpen(L"Ommel Proxy Detector/1.0", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                      WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session.handle) return settings;
+  if (!session.handle) {
+    detection.failed = true;
+    return detection;
+  }
 
   WINHTTP_AUTOPROXY_OPTIONS options{};
   options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
@@ -89,25 +94,35 @@ ProxySettings detectWpadProxy(const std::string& url, const std::optional<std::s
   proxy.text = info.lpszProxy;
   bypass.text = info.lpszProxyBypass;
   if (!found) {
-    logMessage("[Proxy] Configuration NOT found (%d)\n", static_cast<int>(GetLastError()));
-    return settings;
+    const DWORD error = GetLastError();
+    logMessage("[Proxy] Configuration NOT found (%d)\n", static_cast<int>(error));
+    detection.failed = error != ERROR_WINHTTP_AUTODETECTION_FAILED;
+    return detection;
   }
   logMessage("[Proxy] Configuration found\n");
   if (info.dwAccessType == WINHTTP_ACCESS_TYPE_NO_PROXY) {
     logMessage("[Proxy] Direct connection used\n");
-    return settings;
+    return detection;
   }
   settings.proxyList = narrowText(proxy.text);
   settings.proxyBypassList = narrowText(bypass.text);
   logMessage("[Proxy] %s\n", settings.proxyList ? settings.proxyList->c_str() : "(null)");
   logMessage("[Proxy] %s\n", settings.proxyBypassList ? settings.proxyBypassList->c_str() : "(null)");
-  return settings;
+  return detection;
 }
 
-ProxySettings detectProxyForUrl(const std::string& url) {
+} // namespace
+
+ProxySettings detectWpadProxy(const std::string& url, const std::optional<std::string>& autoConfigUrl) {
+  return discoverProxy(url, autoConfigUrl).settings;
+}
+
+ProxySettings detectProxyForUrl(const std::string& url) { return runProxyDetection(url).settings; }
+
+ProxyDetection runProxyDetection(const std::string& url) {
   logMessage("[Proxy] Proxy detection invoked for %s\n", url.c_str());
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
-  if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return detectWpadProxy(url, std::nullopt);
+  if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return discoverProxy(url, std::nullopt);
   WinHttpText autoConfigUrl;
   WinHttpText proxy;
   WinHttpText bypass;
@@ -117,19 +132,19 @@ ProxySettings detectProxyForUrl(const std::string& url) {
   logMessage("[Proxy] Got IE Proxy Configuration\n");
   if (config.fAutoDetect) {
     logMessage("[Proxy] IE Setting - autodetect\n");
-    return detectWpadProxy(url, std::nullopt);
+    return discoverProxy(url, std::nullopt);
   }
   if (autoConfigUrl.text) {
     logMessage("[Proxy] IE Setting - autoconfig\n");
-    return detectWpadProxy(url, narrowText(autoConfigUrl.text));
+    return discoverProxy(url, narrowText(autoConfigUrl.text));
   }
-  ProxySettings settings;
+  ProxyDetection detection;
   if (proxy.text) {
     logMessage("[Proxy] IE Setting - explicit\n");
-    settings.proxyList = narrowText(proxy.text);
-    settings.proxyBypassList = narrowText(bypass.text);
+    detection.settings.proxyList = narrowText(proxy.text);
+    detection.settings.proxyBypassList = narrowText(bypass.text);
   }
-  return settings;
+  return detection;
 }
 
 void setProxyForUrlCall(ProxyForUrlCall call) { proxyForUrlCall = call; }

@@ -16,7 +16,12 @@ struct ModeCase {
 TEST(CommandLine, DiagnosticModeFollowsTheArgumentCountRules) {
   const ModeCase cases[] = {
       {{"launcher.exe"}, DiagnosticMode::None},
-      {{"launcher.exe", "--mkdir"}, DiagnosticMode::None}, // one argument: never a diagnostic switch
+      // One argument: never a diagnostic switch.
+      {{"launcher.exe", "--mkdir"}, DiagnosticMode::None},
+      {{"launcher.exe", "--corvane-proxytest"}, DiagnosticMode::None},
+      {{"launcher.exe", "--corvane-extracttest"}, DiagnosticMode::None},
+      {{"launcher.exe", "--corvane-downloadtest2"}, DiagnosticMode::None},
+      {{"launcher.exe", "--corvane-downloadtest"}, DiagnosticMode::None},
       {{"launcher.exe", "--mkdir", "C:\\x"}, DiagnosticMode::MakeFolder},
       {{"launcher.exe", "--corvane-proxytest", "http://h/"}, DiagnosticMode::ProxyTest},
       {{"launcher.exe", "--corvane-extracttest", "x"}, DiagnosticMode::ExtractTest},

@@ -49,20 +49,16 @@ TEST(LauncherProgram, MakeFolderModeCreatesOneLevelSilently) {
     EXPECT_EQ(r.output, "");
     EXPECT_TRUE(std::filesystem::is_directory(scratch.path() / "made"));
   }
+  // Only one level is made: a missing parent fails, still silently.
+  const ProcessResult r = runLauncher("--mkdir \"" + scratch.launcherPath("missing\\made") + "\"");
+  EXPECT_EQ(r.exitCode, 1u) << r.output;
+  EXPECT_EQ(r.output, "");
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "missing"));
 }
 
 TEST(LauncherProgram, ASingleArgumentIsNeverADiagnosticSwitch) {
-  const ProcessResult r = runLauncher("--mkdir");
+  const ProcessResult r = runLauncher("--corvane-extracttest");
   EXPECT_EQ(r.output.rfind("Extracting wrapper tail...\n", 0), 0u) << r.output;
-}
-
-TEST(LauncherProgram, DiagnosticModesNotYetBuiltSaySoAndFail) {
-  for (const char* arguments : {"--corvane-proxytest http://127.0.0.1/", "--corvane-downloadtest2 http://127.0.0.1/"}) {
-    const ProcessResult r = runLauncher(arguments);
-    EXPECT_EQ(r.exitCode, 1u) << arguments;
-    EXPECT_TRUE(std::regex_match(r.output, std::regex(R"(Diagnostic mode \S+ is not built into this launcher\n)")))
-        << r.output;
-  }
 }
 
 TEST(LauncherProgram, SplashSelfTestRunsItsScriptAndExitsWithOne) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 struct ProcessResult {
@@ -20,6 +21,13 @@ ProcessResult runProgram(const std::string& application, const std::string& comm
 ProcessResult runProgramWatched(const std::string& application, const std::string& commandLine,
                                 const std::string& workingFolder, unsigned long timeoutMs,
                                 const std::function<void(unsigned long processId)>& whileRunning);
+
+// runProgram with environment variables set for the program alone (this process keeps its own, so
+// a variable the test itself depends on, such as TMP, can name a folder that does not exist).
+ProcessResult runProgramWithEnvironment(const std::string& application, const std::string& commandLine,
+                                        const std::string& workingFolder,
+                                        const std::map<std::string, std::string>& variables,
+                                        unsigned long timeoutMs = 60000);
 
 // A Linux path as Wine's programs see it (drive Z: is the Linux root).
 std::string windowsPathOf(const std::string& unixPath);

@@ -1,5 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "captured_console.h"
 #include "locations/path_join.h"
 #include "temp_folder.h"
@@ -25,16 +29,32 @@ bool waitForEnd(const PROCESS_INFORMATION& process, unsigned long timeoutMs,
   return true;
 }
 
-} // namespace
-
-ProcessResult runProgram(const std::string& application, const std::string& commandLine,
-                         const std::string& workingFolder, unsigned long timeoutMs) {
-  return runProgramWatched(application, commandLine, workingFolder, timeoutMs, {});
+// This process's environment block with variables replacing or adding entries, sorted by name as
+// Windows keeps it.
+std::string environmentBlockWith(const std::map<std::string, std::string>& variables) {
+  std::vector<std::string> entries;
+  char* current = GetEnvironmentStringsA();
+  for (const char* entry = current; *entry; entry += std::strlen(entry) + 1) {
+    const std::string text(entry);
+    const size_t equals = text.find('=', 1); // "=C:=C:\..." entries start with '='
+    const std::string name = text.substr(0, equals);
+    const bool replaced = std::any_of(variables.begin(), variables.end(),
+                                      [&](const auto& v) { return _stricmp(v.first.c_str(), name.c_str()) == 0; });
+    if (!replaced) entries.push_back(text);
+  }
+  FreeEnvironmentStringsA(current);
+  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+  std::sort(entries.begin(), entries.end(),
+            [](const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) < 0; });
+  std::string block;
+  for (const std::string& entry : entries) block += entry + '\0';
+  return block + '\0';
 }
 
-ProcessResult runProgramWatched(const std::string& application, const std::string& commandLine,
-                                const std::string& workingFolder, unsigned long timeoutMs,
-                                const std::function<void(unsigned long processId)>& whileRunning) {
+ProcessResult runProcess(const std::string& application, const std::string& commandLine,
+                         const std::string& workingFolder, unsigned long timeoutMs,
+                         const std::function<void(unsigned long processId)>& whileRunning,
+                         const std::string* environmentBlock) {
   ProcessResult result;
   TempFolder scratch;
   const std::string outputPath = scratch.launcherPath("output.txt");
@@ -51,9 +71,10 @@ ProcessResult runProgramWatched(const std::string& application, const std::strin
   startup.hStdError = output;
   PROCESS_INFORMATION process{};
   std::string mutableCommandLine = commandLine;
-  result.started = CreateProcessA(application.empty() ? nullptr : application.c_str(), mutableCommandLine.data(),
-                                  nullptr, nullptr, TRUE, 0, nullptr,
-                                  workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process) != 0;
+  result.started =
+      CreateProcessA(application.empty() ? nullptr : application.c_str(), mutableCommandLine.data(), nullptr, nullptr,
+                     TRUE, 0, environmentBlock ? const_cast<char*>(environmentBlock->data()) : nullptr,
+                     workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process) != 0;
   CloseHandle(output);
   if (!result.started) return result;
   if (!waitForEnd(process, timeoutMs, whileRunning)) {
@@ -67,4 +88,24 @@ ProcessResult runProgramWatched(const std::string& application, const std::strin
   CloseHandle(process.hProcess);
   result.output = withoutCarriageReturns(readWholeFile(outputPath));
   return result;
+}
+
+} // namespace
+
+ProcessResult runProgram(const std::string& application, const std::string& commandLine,
+                         const std::string& workingFolder, unsigned long timeoutMs) {
+  return runProcess(application, commandLine, workingFolder, timeoutMs, {}, nullptr);
+}
+
+ProcessResult runProgramWatched(const std::string& application, const std::string& commandLine,
+                                const std::string& workingFolder, unsigned long timeoutMs,
+                                const std::function<void(unsigned long processId)>& whileRunning) {
+  return runProcess(application, commandLine, workingFolder, timeoutMs, whileRunning, nullptr);
+}
+
+ProcessResult runProgramWithEnvironment(const std::string& application, const std::string& commandLine,
+                                        const std::string& workingFolder,
+                                        const std::map<std::string, std::string>& variables, unsigned long timeoutMs) {
+  const std::string block = environmentBlockWith(variables);
+  return runProcess(application, commandLine, workingFolder, timeoutMs, {}, &block);
 }
