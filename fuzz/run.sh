@@ -1,7 +1,7 @@
 #!/bin/bash
-# Builds a fuzz target with clang (default archive_reader_fuzz, or event_records_fuzz) and runs it for
-# SECONDS (default 300) on a copy of its seed corpus; new inputs it finds stay in
-# build/fuzz/corpus (build/fuzz/corpus-<target> for the other targets).
+# Builds a fuzz target with clang (default archive_reader_fuzz, or event_records_fuzz or
+# registry_data_fuzz) and runs it for SECONDS (default 300) on a copy of its seed corpus; new inputs it
+# finds stay in build/fuzz/corpus (build/fuzz/corpus-<target> for the other targets).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}

@@ -218,6 +218,7 @@ DWORD WINAPI captureThread(void*) {
     if (JNIEnv* env = attached.env()) {
       captureOnThisThread(state, env);
     } else {
+      // Nothing in Java can be called without an env: the capture ends here.
       std::printf("[Audio] AttachCurrentThread failed %d\n", -1);
       std::fflush(stdout);
     }

@@ -1150,6 +1150,12 @@ jint attachThread(JavaVM* vm, void** penv, void* args, bool daemon, const char* 
     return JNI_ERR;
   }
   Thread* thread = impl.currentThread();
+  if (!thread && impl.attachAnswer != JNI_OK) {
+    // A JVM that is shutting down or out of memory: the thread stays unattached.
+    ++impl.refusedAttaches;
+    *penv = nullptr;
+    return impl.attachAnswer;
+  }
   if (!thread) {
     std::string threadName = "Thread-" + std::to_string(impl.threads.size());
     if (auto* attachArgs = static_cast<JavaVMAttachArgs*>(args)) {

@@ -729,6 +729,16 @@ void Host::runOutOfMemoryAfter(std::size_t allocations) {
   impl_->allocationsLeft = allocations;
 }
 
+void Host::refuseAttachWith(jint result) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->attachAnswer = result;
+}
+
+std::size_t Host::refusedAttachCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->refusedAttaches;
+}
+
 void Host::onFindClass(std::function<void(const std::string&, bool)> observer) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->findClassObserver = std::move(observer);

@@ -175,6 +175,11 @@ public:
   // The heap runs out after this many more objects made through JNI (strings, arrays, objects): each
   // later one fails with OutOfMemoryError pending. The largest size_t, the default, means never.
   void runOutOfMemoryAfter(std::size_t allocations);
+  // From now on AttachCurrentThread and AttachCurrentThreadAsDaemon of a thread that is not attached
+  // answer this result with a null env, as a JVM that is shutting down (JNI_ERR) or cannot make the
+  // thread (JNI_ENOMEM) does; JNI_OK, the default, attaches again. Attached threads keep their env.
+  void refuseAttachWith(jint result);
+  std::size_t refusedAttachCount() const; // attach calls refused so far
 
   // A native method's call as the JVM frames it; callNative below uses them. Entering needs the
   // calling thread's env with no exception pending and no critical region open (false, after a

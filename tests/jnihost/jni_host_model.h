@@ -155,6 +155,8 @@ struct Host::Impl {
   std::function<void()> destroyObserver;
   bool destroyed = false;
   std::size_t allocationsLeft = static_cast<std::size_t>(-1); // before the heap runs out
+  jint attachAnswer = JNI_OK;                                 // what attaching a new thread answers
+  std::size_t refusedAttaches = 0;
 
   // Everything below expects the mutex held.
   void fault(const std::string& message);

@@ -719,6 +719,54 @@ TEST_F(JniHostTest, ThreadsAttachDetachAndKeepTheirOwnEnvironments) {
   EXPECT_TRUE(faultedOnce({"NewStringUTF", "detached"}));
 }
 
+// A JVM that is shutting down or out of memory refuses new threads; those attached already go on.
+TEST_F(JniHostTest, AttachingFailsWhenToldAndNewThreadsStayUnattached) {
+  JavaVM* vm = host.vm();
+  const struct {
+    const char* name;
+    bool daemon;
+    jint refusal;
+  } cases[] = {{"user thread, shutting down", false, JNI_ERR},
+               {"daemon, shutting down", true, JNI_ERR},
+               {"user thread, out of memory", false, JNI_ENOMEM},
+               {"daemon, out of memory", true, JNI_ENOMEM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.refuseAttachWith(c.refusal);
+    const std::size_t refusedBefore = host.refusedAttachCount();
+    jint answer = JNI_OK;
+    void* threadEnv = &answer; // a JVM leaves no env behind
+    void* envAfter = &answer;
+    std::thread refused([&] {
+      answer = c.daemon ? vm->AttachCurrentThreadAsDaemon(&threadEnv, nullptr)
+                        : vm->AttachCurrentThread(&threadEnv, nullptr);
+      vm->GetEnv(&envAfter, JNI_VERSION_1_8);
+    });
+    refused.join();
+    EXPECT_EQ(answer, c.refusal);
+    EXPECT_EQ(threadEnv, nullptr);
+    EXPECT_EQ(envAfter, nullptr);
+    EXPECT_EQ(host.refusedAttachCount(), refusedBefore + 1);
+    EXPECT_EQ(host.attachedThreadCount(), 1u);
+    EXPECT_EQ(host.threadHistory().size(), 1u);
+
+    // The thread that is attached gets its env as before.
+    void* mainEnv = nullptr;
+    EXPECT_EQ(vm->AttachCurrentThread(&mainEnv, nullptr), JNI_OK);
+    EXPECT_EQ(mainEnv, env);
+  }
+  host.refuseAttachWith(JNI_OK);
+  std::thread accepted([&] {
+    void* e = nullptr;
+    EXPECT_EQ(vm->AttachCurrentThreadAsDaemon(&e, nullptr), JNI_OK);
+    EXPECT_NE(e, nullptr);
+    vm->DetachCurrentThread();
+  });
+  accepted.join();
+  EXPECT_EQ(host.threadHistory().size(), 2u);
+  EXPECT_TRUE(caught.empty());
+}
+
 TEST_F(JniHostTest, DestroyWaitsForNonDaemonThreadsOnly) {
   JavaVM* vm = host.vm();
   std::mutex m;

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "java_caller.h"
+#include "open_handles.h"
 #include "system/process_ending_win32.h"
 #include "temp_folder.h"
 
@@ -50,6 +52,7 @@ public:
 
   bool ready() const { return ready_; }
   DWORD id() const { return id_; }
+  void cutOff() const { TerminateProcess(process_, 1); }
   bool ended() const { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
   DWORD exitCode() const {
     DWORD code = 0;
@@ -72,6 +75,14 @@ template <typename Call> bool answerWithin(Call call) {
     TerminateProcess(GetCurrentProcess(), 1);
   }
   return answer.get();
+}
+
+// The handles of this process that refer to the process with that id.
+std::vector<HANDLE> handlesTo(DWORD processId) {
+  std::vector<HANDLE> found;
+  for (const HANDLE handle : openHandles())
+    if (GetProcessId(handle) == processId) found.push_back(handle);
+  return found;
 }
 
 class ProcessEnding : public JavaCallerTest {
@@ -142,4 +153,26 @@ TEST_F(ProcessEnding, AChildOfTheOtherWidthIsTerminatedWithCode99) {
   EXPECT_TRUE(terminateWithin(id));
   EXPECT_TRUE(child.ended());
   EXPECT_EQ(child.exitCode(), kEndedProcessExitCode);
+}
+
+// While it waits for the target, the caller holds a handle to it; a process the caller's process
+// starts meanwhile with inherited handles must not get one too.
+TEST_F(ProcessEnding, TheHandleHeldOnTheTargetIsNotInheritable) {
+  Child child(KX_ENDING_CHILD_EXE, "hold-loader-lock", record());
+  ASSERT_TRUE(child.ready());
+  const DWORD id = child.id();
+  const size_t ownHandles = handlesTo(id).size(); // the child's own, made by CreateProcess
+  auto ended = std::async(std::launch::async, [id] { return endProcess(id, 120000); });
+  std::vector<HANDLE> held;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((held = handlesTo(id)).size() <= ownHandles && std::chrono::steady_clock::now() < deadline) {}
+  EXPECT_GT(held.size(), ownHandles) << "endProcess opened the target";
+  for (const HANDLE handle : held) {
+    DWORD flags = 0;
+    ASSERT_TRUE(GetHandleInformation(handle, &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u) << handle;
+  }
+  child.cutOff(); // its orderly exit can never finish
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(ended.get());
 }

@@ -155,6 +155,41 @@ TEST_F(SessionExports, SidsOfThisProcessAndOfNamedAccounts) {
   EXPECT_EQ(host.stringText(forName(env, nullptr, nullptr)), "");
 }
 
+// Busy blocks of the process heap, where LocalAlloc takes the SID texts the system hands out.
+size_t busyProcessHeapBlocks() {
+  const HANDLE heap = GetProcessHeap();
+  HeapLock(heap);
+  PROCESS_HEAP_ENTRY entry = {};
+  size_t busy = 0;
+  while (HeapWalk(heap, &entry))
+    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++busy;
+  HeapUnlock(heap);
+  return busy;
+}
+
+// The SID texts the system converts for the library are freed: many lookups leave the heap as they
+// found it.
+TEST_F(SessionExports, SidTextsAreFreed) {
+  const auto current = method<NoArgumentsString>("getCurrentUserSid", 8);
+  const auto forName = method<StringToString>("getSidForUsername", 12);
+  char name[256] = {};
+  DWORD size = sizeof name;
+  ASSERT_TRUE(GetUserNameA(name, &size));
+  const jstring account = java(name);
+  const auto lookUp = [&] {
+    for (const jstring sid : {current(env, nullptr), forName(env, nullptr, account)}) {
+      EXPECT_EQ(host.stringText(sid).rfind("S-1-", 0), 0u);
+      env->DeleteLocalRef(sid);
+    }
+  };
+  lookUp(); // the first lookups load what the system keeps
+  constexpr size_t kLookups = 500;
+  const size_t before = busyProcessHeapBlocks();
+  for (size_t i = 0; i < kLookups; ++i) lookUp();
+  const size_t after = busyProcessHeapBlocks();
+  EXPECT_LT(after, before + kLookups / 10) << before << " busy blocks before, " << after << " after";
+}
+
 // Without both texts there is nothing to log on with: false before any logon is tried.
 TEST_F(SessionExports, VerifyPasswordWithoutUserOrPasswordIsFalse) {
   const auto verify = method<VerifyPassword>("verifyPassword", 16);

@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_capture_win32.h"
 #include "jni_host.h"
+#include "open_handles.h"
 #include "session_exports.h"
 #include "wine_process.h"
 
@@ -232,4 +234,47 @@ TEST_F(AudioListener, SetUpEndsCleanlyAndCanStartAgain) {
   ASSERT_EQ(initialise(env, nullptr, host.newObject("com/nvk/utils/Deaf")), 0);
   EXPECT_EQ(terminate(env, nullptr), 0);
   EXPECT_EQ(formats.size(), 2u);
+}
+
+// A JVM that is shutting down or out of memory refuses to attach the capture thread: the thread ends
+// without a call into Java, the capture leaves no handle or reference behind, and the next one runs.
+TEST_F(AudioListener, AThreadTheJvmWillNotAttachEndsWithoutCallingJava) {
+  if (!nullDeviceRun()) GTEST_SKIP() << "needs an audio endpoint: runs as sessionnative_audio_null_device";
+  const SessionLibrary library(windowsPathOf(KX_SESSION_DLL));
+  const auto initialise = library.method<Initialise>("NativeAudioUtil", "initialise", 12);
+  const auto terminate = library.method<Terminate>("NativeAudioUtil", "terminate", 8);
+  ASSERT_TRUE(initialise && terminate);
+  const jobject listener = host.newObject(kListenerClass);
+
+  const auto refusedCapture = [&](jint refusal) {
+    host.refuseAttachWith(refusal);
+    const size_t refused = host.refusedAttachCount();
+    ASSERT_EQ(initialise(env, nullptr, listener), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (host.refusedAttachCount() == refused && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(host.refusedAttachCount(), refused + 1) << "the capture thread asked to attach once";
+    EXPECT_EQ(terminate(env, nullptr), 0);
+    EXPECT_EQ(host.globalReferenceCount(), 0u);
+    EXPECT_EQ(host.attachedThreadCount(), 1u);
+  };
+  // The first capture loads the audio and COM machinery for good; count the handles after it. Wine
+  // now and then holds one more for a while, so a leak shows as a handle more per capture.
+  refusedCapture(JNI_ERR);
+  const size_t handles = openHandles().size();
+  constexpr size_t kCaptures = 4;
+  for (size_t i = 0; i < kCaptures; ++i) refusedCapture(i % 2 ? JNI_ERR : JNI_ENOMEM);
+  EXPECT_LT(openHandles().size(), handles + kCaptures);
+  EXPECT_TRUE(formats.empty());
+  EXPECT_TRUE(packets.empty());
+
+  host.refuseAttachWith(JNI_OK);
+  ASSERT_EQ(initialise(env, nullptr, listener), 0);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    formatSeen.wait_for(lock, std::chrono::seconds(60), [this] { return !formats.empty(); });
+  }
+  EXPECT_EQ(terminate(env, nullptr), 0);
+  EXPECT_EQ(formats.size(), 1u);
+  EXPECT_EQ(host.globalReferenceCount(), 0u);
 }
