@@ -41,6 +41,8 @@ timed() {
   "$@" || rc=$?
   t1=$(date +%s.%N)
   printf '    (%s: %.1f s)\n' "$CURRENT_STEP" "$(echo "$t1 - $t0" | bc)"
+  # A run that collects timings (the test command) prints them all again at its end.
+  [ -z "${KX_TIMINGS_FILE:-}" ] || printf '%-40s %7.1f s\n' "$CURRENT_STEP" "$(echo "$t1 - $t0" | bc)" >>"$KX_TIMINGS_FILE"
   return "$rc"
 }
 

@@ -6,11 +6,17 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$ROOT"
 
+# Where the time went and what failed, printed again at the very end, where a cut log still shows it.
+KX_TIMINGS_FILE=$(mktemp)
+export KX_TIMINGS_FILE
+failure_excerpts=$(mktemp)
+run_started=$SECONDS
+
 bash "$ROOT/scripts/setup.sh" --no-demo || exit 1
 
 step "build (native-tsan)"
 cmake --preset native-tsan >/dev/null || die "configuring native-tsan"
-cmake --build --preset native-tsan >/dev/null || die "building native-tsan"
+timed cmake --build --preset native-tsan >/dev/null || die "building native-tsan"
 
 # One X server and one Wine session for the whole run, detached from our pipes.
 display_number=$((90 + RANDOM % 400))
@@ -20,6 +26,7 @@ export DISPLAY=":$display_number"
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display_number" ] && break; sleep 0.1; done
 wine_session_start
 finish() {
+  rm -f "$KX_TIMINGS_FILE" "$failure_excerpts"
   wine_session_stop
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
@@ -35,7 +42,16 @@ run_ctest() {
   step "tests ($preset)"
   local log
   log=$(mktemp)
-  ctest --preset "$preset" -j2 "$@" 2>&1 | tee "$log" | grep -E '^\s*[0-9]+/[0-9]+ Test|tests passed|tests failed|^The following|^\s+[0-9]+ - '
+  local t0=$SECONDS
+  ctest --preset "$preset" -j2 --output-on-failure "$@" 2>&1 | tee "$log" |
+    grep -E '^\s*[0-9]+/[0-9]+ Test|tests passed|tests failed|^The following|^\s+[0-9]+ - '
+  printf '%-40s %7d s\n' "tests ($preset)" "$((SECONDS - t0))" >>"$KX_TIMINGS_FILE"
+  # The output of every failed try (first lines of each), for the summary.
+  awk -v preset="$preset" '
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)/ { print "--- " preset ": " $0; keep = 40; next }
+    /^ *[0-9]+\/[0-9]+ Test +#/ { keep = 0; next }
+    keep > 0 && !/^\[ *(RUN|OK|PASSED) / { print "    " $0; keep-- }
+  ' "$log" >>"$failure_excerpts"
   local summary
   summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   if [ -z "$summary" ]; then
@@ -73,6 +89,13 @@ if ! "$ROOT/scripts/can-run-32bit.sh"; then
 fi
 
 echo
+echo "where the time went:"
+sed 's/^/    /' "$KX_TIMINGS_FILE"
+printf '    %-40s %7d s\n' "whole run" "$((SECONDS - run_started))"
+if [ -s "$failure_excerpts" ]; then
+  echo "output of the failed tries:"
+  cat "$failure_excerpts"
+fi
 [ -z "$failed_presets" ] || echo "failing presets:$failed_presets"
 echo "tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,13 +1,26 @@
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "cursor/cursor_capture.h"
+#include "cursor/cursor_info_win32.h"
 #include "cursor/cursor_pixels.h"
 #include "frame/last_error_log.h"
 
 namespace {
+
+std::atomic<CursorInfoReader> cursorInfoReader{nullptr};
+
+// The record is as large as this width's CURSORINFO (20 bytes in 32-bit builds, 24 in 64-bit ones):
+// Windows refuses any other size.
+bool readCursorInfo(CURSORINFO& cursor) {
+  cursor = CURSORINFO{};
+  cursor.cbSize = sizeof(cursor);
+  const CursorInfoReader reader = cursorInfoReader.load();
+  return (reader ? reader : &GetCursorInfo)(&cursor) != FALSE;
+}
 
 // The process's drawing surface: a 32-bit top-down DIB section with alpha, kept while the cursor
 // size stays the same.
@@ -120,10 +133,11 @@ void drawWithMasks(const ICONINFO& icon, int width, int height) {
 
 } // namespace
 
+CursorInfoReader setCursorInfoReader(CursorInfoReader reader) { return cursorInfoReader.exchange(reader); }
+
 bool captureCursor(CursorPicture& picture) {
-  CURSORINFO cursor{};
-  cursor.cbSize = sizeof(cursor);
-  if (!GetCursorInfo(&cursor)) {
+  CURSORINFO cursor;
+  if (!readCursorInfo(cursor)) {
     logLastError("GetCursorInfo");
     return false;
   }
@@ -162,9 +176,8 @@ bool cursorChangedSinceLastCall() {
   static uint32_t lastHandle = 0;
   static bool lastQueryFailed = false;
 
-  CURSORINFO cursor{};
-  cursor.cbSize = sizeof(cursor);
-  if (!GetCursorInfo(&cursor)) {
+  CURSORINFO cursor;
+  if (!readCursorInfo(cursor)) {
     const bool firstFailure = !lastQueryFailed;
     lastQueryFailed = true;
     return firstFailure;

@@ -92,7 +92,7 @@ protected:
 
 // The window sees each move, and the pointer reads where it was put.
 TEST_F(PointerExports, SetPointerMovesThePointerWhereTheWindowSeesIt) {
-  ASSERT_NE(window.handle(), nullptr);
+  ASSERT_TRUE(window.placePointer({500, 400}));
   for (const POINT target :
        {POINT{320, 240}, POINT{0, 0}, POINT{kTestWindowRect.right - 1, kTestWindowRect.bottom - 1}}) {
     SCOPED_TRACE(std::to_string(target.x) + "," + std::to_string(target.y));
@@ -107,8 +107,7 @@ TEST_F(PointerExports, SetPointerMovesThePointerWhereTheWindowSeesIt) {
 
 // A relative move of zero: the pointer stays, and one event is injected.
 TEST_F(PointerExports, JiggleLeavesThePointerWhereItIs) {
-  setPointer(env, nullptr, 410, 330);
-  ASSERT_TRUE(window.settle());
+  ASSERT_TRUE(window.placePointer({410, 330}));
   EXPECT_EQ(jiggle(env, nullptr), 1);
   const POINT after = window.pointerAfterInputSoFar();
   EXPECT_EQ(after.x, 410);
@@ -118,8 +117,7 @@ TEST_F(PointerExports, JiggleLeavesThePointerWhereItIs) {
 // Every button through both routes, then codes that have no button: these inject nothing (the
 // left click sent after them is the first thing the window sees).
 TEST_F(PointerExports, ButtonsArriveAtThePointerAndUnknownCodesSendNothing) {
-  setPointer(env, nullptr, 350, 260);
-  ASSERT_TRUE(window.settle());
+  ASSERT_TRUE(window.placePointer({350, 260}));
   struct Button {
     int code;
     UINT down;

@@ -114,7 +114,7 @@ TEST_F(OnlineInstall, DownloadsThroughTheProxyAndSavesIt) {
   ScopedInternetSettings settings({false, std::nullopt, proxy.address(), std::nullopt});
   serve("3", runtimeArchive());
   const OnlineRun r = run(onlineBundle(server));
-  EXPECT_EQ(r.result.exitCode, 0u) << r.result.output;
+  EXPECT_EQ(r.result.exitCode, 0u) << r.result.output << r.log;
   EXPECT_TRUE(fs::exists(master() / versionedName("TestJRE", "3") / "bin" / "javaw.exe"));
   EXPECT_TRUE(has(proxy.log(), "Ommel-TestJRE-3-archive.p2.l2")) << proxy.log();
   EXPECT_TRUE(has(r.log, "[Proxy] Saving proxy settings now.\n")) << r.log;

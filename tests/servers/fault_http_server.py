@@ -10,7 +10,8 @@ Serves the files under --root. The first path segment may name a fault:
   /noanswer/<file>       the request is read and never answered
   /stall/<file>          headers and the first bytes, then nothing
   /slow/<file>           the file in small pieces with pauses (a download that takes a while)
-With --proxied-only, a request that did not come through a proxy (no Via header) gets 403.
+With --proxied-only, a request that did not come through a proxy (no Via header) gets 403 and its
+connection is closed.
 Every request line is appended to --log. The chosen port is written to --port-file once listening;
 the server ends when that file is removed (the test's folder goes away) or after --lifetime seconds,
 since a Windows test under Wine can start a Linux program but not wait for it or end it.
@@ -48,12 +49,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(path, "rb") as f:
             return f.read()
 
-    def send_body(self, code, body, length=True):
+    def send_body(self, code, body, length=True, keep_alive=True):
         self.send_response(code)
         self.send_header("Content-Type", "application/octet-stream")
         if length:
             self.send_header("Content-Length", str(len(body)))
-        else:
+        if not length or not keep_alive:
             self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.write(body)
@@ -62,7 +63,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.record()
         if self.server.proxied_only and "Via" not in self.headers:
-            self.send_body(403, b"<html>only through the proxy</html>")
+            # Like a network that only lets the proxy out: nothing of a direct attempt stays open.
+            # Wine's WinINet pools connections by the origin server alone, so a kept direct
+            # connection would later carry a request meant for the proxy.
+            self.send_body(403, b"<html>only through the proxy</html>", keep_alive=False)
             return
         parts = self.path.lstrip("/").split("/", 1)
         fault = parts[0] if parts[0] in FAULTS else None

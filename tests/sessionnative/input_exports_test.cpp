@@ -52,10 +52,7 @@ protected:
   }
 
   // Puts the pointer at a point of the window and waits until it is there for good.
-  void pointAt(POINT p) {
-    setPointerBySetCursorPos(env, nullptr, p.x, p.y);
-    ASSERT_TRUE(window.settle());
-  }
+  void pointAt(POINT p) { ASSERT_TRUE(window.placePointer(p)); }
 
   // The pointer read through the exports once injected moves have reached it.
   bool pointerReaches(POINT target) {
@@ -104,8 +101,11 @@ protected:
 } // namespace
 
 // Normalised coordinates land on the pixel they name, the corners of the virtual desktop included.
+// Each move is settled before the next: the X event of a move, handled late, would put the pointer
+// back and take the place of the next move still queued.
 TEST_F(InputExports, NormalisedCoordinatesLandExactly) {
   ASSERT_NE(setPointerNormalized, nullptr);
+  pointAt({500, 400});
   const RECT desk{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                   GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
                   GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
@@ -117,18 +117,23 @@ TEST_F(InputExports, NormalisedCoordinatesLandExactly) {
                                    normalised(target.y, desk.top, height)),
               1);
     EXPECT_TRUE(window.sawMoveTo(target));
+    ASSERT_TRUE(window.settle());
   }
+  const POINT topLeft{desk.left, desk.top};
   EXPECT_EQ(setPointerNormalized(env, nullptr, 0, 0), 1);
-  EXPECT_TRUE(pointerReaches({desk.left, desk.top}));
+  EXPECT_TRUE(pointerReaches(topLeft));
+  if (PtInRect(&kTestWindowRect, topLeft)) ASSERT_TRUE(window.settle());
   EXPECT_EQ(setPointerNormalized(env, nullptr, 65535, 65535), 1);
   EXPECT_TRUE(pointerReaches({desk.right - 1, desk.bottom - 1}));
 }
 
 TEST_F(InputExports, CursorPositionExportsMoveThePointer) {
+  pointAt({500, 400});
   for (const auto& set : {setPointerBySetCursorPos, setPointerPhysical}) {
     for (const POINT target : {POINT{222, 333}, POINT{444, 111}}) {
       EXPECT_NE(set(env, nullptr, target.x, target.y), 0);
       EXPECT_TRUE(window.sawMoveTo(target));
+      ASSERT_TRUE(window.settle());
     }
   }
 }

@@ -65,6 +65,12 @@ public:
   // record.
   bool settle();
 
+  // Puts the pointer at a point of the window (SetCursorPos) and waits until it stays there. An X
+  // event of an earlier move, or of the window's own mapping under the pointer, handled late would
+  // put it back, and Wine merges that move with a later one still queued: the later one is lost.
+  // Tries again until the point holds. Clears the record.
+  bool placePointer(POINT screen);
+
   // Where injected input has put the pointer once everything injected before this call has arrived:
   // injected input moves the pointer a little after SendInput returns. Clears the record.
   POINT pointerAfterInputSoFar();

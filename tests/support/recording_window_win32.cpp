@@ -195,6 +195,15 @@ bool RecordingWindow::settle() {
   return arrived;
 }
 
+bool RecordingWindow::placePointer(POINT screen) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SetCursorPos(screen.x, screen.y);
+    POINT now{};
+    if (settle() && GetCursorPos(&now) && now.x == screen.x && now.y == screen.y) return true;
+  }
+  return false;
+}
+
 POINT RecordingWindow::pointerAfterInputSoFar() {
   // A wheel turn goes to the focused window wherever the pointer is, after everything injected
   // before it, and carries the pointer's position.
