@@ -8,9 +8,11 @@
 #include <functional>
 #include <string>
 
-// Blocks of this many input bytes are compressed independently (the launcher decodes them on one
-// thread per core); at preset 6 they cost well under 1 % of size against one block.
-constexpr uint64_t kArchiveXzBlockSize = UINT64_C(8) * 1024 * 1024;
+// Blocks of this many input bytes are compressed independently, so the launcher decodes them on one
+// thread per core; two threads' buffers (dictionary, compressed and decoded block) stay within its
+// 64 MiB decoder limit. At preset 6, 8 MiB blocks made the runtime payload 1.03 % larger than one
+// block; the loss shrinks with the block size.
+constexpr uint64_t kArchiveXzBlockSize = UINT64_C(12) * 1024 * 1024;
 
 enum class LzmaFormat { kXzOneBlock, kXzBlocks, kLegacy };
 
