@@ -1,10 +1,12 @@
 // The whole first install of an offline bundle whose runtime entry is a large signed archive, by
 // launcher.exe: from process creation to exit, silent and prepare-only (no splash, nothing launched),
 // so the figure is reading the tail, decompressing, hashing, verifying and writing the runtime (and
-// the small GU and App). Against `xz -dc` of the same archive, timed by bench/run.sh in the same run.
-// Goal: at least 0.9 of xz's speed for a single-block archive.
-//   install_offline_bench ARCHIVE XZ_SECONDS [ROUNDS]   (Windows builds, run under Wine)
+// the small GU and App). Against `xz -dc` and `xz -T2 -dc` of the same archive, timed by
+// bench/run.sh in the same run. Goal: at least 1.3 times xz's single-threaded speed for an archive
+// in blocks, as our tools write them; the launcher's peak memory at most 128 MiB.
+//   install_offline_bench ARCHIVE XZ_SECONDS XZ_THREADED_SECONDS [ROUNDS]   (Windows builds, under Wine)
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +30,7 @@ constexpr unsigned long kRoundTimeoutMs = 600000;
 struct Install {
   double seconds = -1;
   unsigned long exitCode = 0;
+  double peakMiB = -1;
 };
 
 // One run without standard handles, as when a user starts it: what it prints goes nowhere.
@@ -45,6 +48,9 @@ Install installOnce(const std::string& commandLine, const std::string& workingFo
   if (WaitForSingleObject(process.hProcess, kRoundTimeoutMs) == WAIT_OBJECT_0) {
     install.seconds = secondsSince(start);
     GetExitCodeProcess(process.hProcess, &install.exitCode);
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
+      install.peakMiB = static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
   } else {
     TerminateProcess(process.hProcess, 1);
   }
@@ -78,12 +84,13 @@ void printTimeline(const fs::path& logs) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: install_offline_bench ARCHIVE XZ_SECONDS [ROUNDS]\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: install_offline_bench ARCHIVE XZ_SECONDS XZ_THREADED_SECONDS [ROUNDS]\n");
     return 2;
   }
   const double xzSeconds = std::atof(argv[2]);
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+  const double xzThreadedSeconds = std::atof(argv[3]);
+  const int rounds = argc > 4 ? std::atoi(argv[4]) : 3;
   TempFolder folder;
   InstallBundleOptions options;
   options.jreArchive = readWholeFile(argv[1]);
@@ -98,6 +105,7 @@ int main(int argc, char** argv) {
   const std::string line = "\"" + windowsPathOf(exe.string()) + "\" /S KXPREPARE_FOR_LAUNCH_ONLY";
   const fs::path runtime = appData / "Ommel-Sample" / versionedName(options.jreName, options.jreVersion);
   double best = 1e9;
+  double peakMiB = 0;
   for (int i = 0; i < rounds; ++i) {
     fs::remove_all(appData); // every round is a first install
     fs::create_directories(appData);
@@ -108,13 +116,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     best = std::min(best, install.seconds);
+    peakMiB = std::max(peakMiB, install.peakMiB);
   }
   std::printf("stages of the last install (elapsed ms):\n");
   printTimeline(appData / "Ommel-Sample" / "logs");
   fs::remove_all(appData);
   const double ratio = xzSeconds / best;
   std::printf("xz -dc > /dev/null          %6.2f s\n", xzSeconds);
+  std::printf("xz -T2 -dc > /dev/null      %6.2f s\n", xzThreadedSeconds);
   std::printf("launcher.exe, whole install %6.2f s (best of %d, process start to exit)\n", best, rounds);
-  std::printf("ratio                       %6.2f of xz (goal >= 0.90): %s\n", ratio, ratio >= 0.9 ? "met" : "NOT met");
+  std::printf("ratio                       %6.2f of xz (goal >= 1.30): %s\n", ratio, ratio >= 1.3 ? "met" : "NOT met");
+  std::printf("ratio                       %6.2f of xz -T2\n", xzThreadedSeconds / best);
+  std::printf("launcher peak memory        %6.1f MiB (goal <= 128 MiB): %s\n", peakMiB,
+              peakMiB <= 128 ? "met" : "NOT met");
   return 0;
 }

@@ -27,12 +27,13 @@ best_of_three() {
 }
 
 # The runtime-shaped payload: the files of the Java runtime the setup installs (links followed, as an
-# installed runtime holds them), packed, signed with the tests' key and xz-compressed by our tool.
+# installed runtime holds them), packed, signed with the tests' key and xz-compressed by our tool
+# (in independent blocks, which the launcher decodes on several threads).
 # Made once and kept in the cache (KX_BENCH_RUNTIME names another runtime folder, KX_BENCH_CACHE
 # another place to keep it).
 runtime_source="${KX_BENCH_RUNTIME:-/usr/lib/jvm/java-17-openjdk-amd64}"
 bench_cache="${KX_BENCH_CACHE:-$CACHE_DIR/bench}"
-archive="$bench_cache/runtime.xz"
+archive="$bench_cache/runtime-blocks.xz"
 if [ ! -f "$archive" ]; then
   step "packing the runtime-shaped payload from $runtime_source (once, a few minutes)"
   [ -d "$runtime_source" ] || die "no runtime at $runtime_source"
@@ -53,6 +54,7 @@ bundle="$data/bundle.bin"
 # The references are measured again right before each benchmark that uses them, so that a ratio
 # compares two measures taken under the same load.
 xz_reference() { best_of_three sh -c "xz -dc '$archive' >/dev/null"; }
+xz_threaded_reference() { best_of_three sh -c "xz -T2 -dc '$archive' >/dev/null"; }
 openssl_reference() { best_of_three openssl dgst -sha3-256 "$bundle"; }
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) (on a busy machine the ratios are not the goal figures)"
 
@@ -99,9 +101,11 @@ for width in "${widths[@]}"; do
   echo "== Keccak-256, Wine $width-bit (reference: native openssl)"
   "$ROOT/cmake/wine-run.sh" "$build/keccak_bench.exe" "$(windows_path "$bundle")" "$(openssl_reference)" | tr -d '\r'
   if [ -f "$build/install_offline_bench.exe" ]; then
-    echo "== whole offline install of a bundle carrying the runtime archive by launcher.exe, Wine $width-bit (reference: native xz)"
+    echo "== whole offline install of a bundle carrying the runtime archive by launcher.exe, Wine $width-bit (reference: native xz, one thread and two)"
     xz_seconds=$(xz_reference)
-    "$ROOT/cmake/wine-run.sh" "$build/install_offline_bench.exe" "$(windows_path "$archive")" "$xz_seconds" | tr -d '\r'
+    xz_threaded_seconds=$(xz_threaded_reference)
+    "$ROOT/cmake/wine-run.sh" "$build/install_offline_bench.exe" "$(windows_path "$archive")" "$xz_seconds" \
+      "$xz_threaded_seconds" | tr -d '\r'
   fi
   if [ -f "$build/download_bench.exe" ] && [ -s "$data/server.port" ]; then
     echo "== 200 MB over the race into streamDownloadToFile, and the first byte with two strategies hanging, Wine $width-bit (references: curl, the race with Direct alone)"

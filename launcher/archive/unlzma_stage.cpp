@@ -2,7 +2,9 @@
 
 #include <lzma.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "log/launcher_log.h"
@@ -47,11 +49,37 @@ Step decodeStep(lzma_stream* stream, lzma_action action, std::vector<uint8_t>& o
 
 int resultOf(Step step) { return step == Step::kFailed ? 1 : 0; }
 
+constexpr uint8_t kXzMagic[] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
+
+// An xz stream goes to the threaded decoder: blocks that record their sizes (as our tools write
+// them) decode on one thread per core while the memory limit allows, anything else on one thread
+// as before. Legacy LZMA streams (and bytes that are no stream at all, which it refuses) go to the
+// automatic decoder.
+lzma_ret startDecoder(lzma_stream* stream, const uint8_t* head, size_t length) {
+  if (length < sizeof kXzMagic || std::memcmp(head, kXzMagic, sizeof kXzMagic) != 0) {
+    return lzma_auto_decoder(stream, kUnlzmaMemoryLimit, 0);
+  }
+  lzma_mt options{};
+  options.threads = std::max<uint32_t>(1, lzma_cputhreads());
+  options.memlimit_threading = kUnlzmaMemoryLimit;
+  options.memlimit_stop = kUnlzmaMemoryLimit;
+  return lzma_stream_decoder_mt(stream, &options);
+}
+
 } // namespace
 
 int unlzmaStage(RingBuffer* input, RingBuffer* output) {
+  std::vector<uint8_t> in(kUnlzmaChunk);
+  std::vector<uint8_t> out(kUnlzmaChunk);
+  // The first bytes tell an xz stream from a legacy one; they are decoded like any others.
+  int32_t got = 0;
+  while (got < static_cast<int32_t>(sizeof kXzMagic)) {
+    const int32_t more = RingBuffer_read(input, in.data() + got, kUnlzmaChunk - got);
+    if (more <= 0) break;
+    got += more;
+  }
   lzma_stream stream = LZMA_STREAM_INIT;
-  const lzma_ret init = lzma_auto_decoder(&stream, kUnlzmaMemoryLimit, 0);
+  const lzma_ret init = startDecoder(&stream, in.data(), got > 0 ? static_cast<size_t>(got) : 0);
   if (init != LZMA_OK) {
     std::fprintf(stderr, "Error initializing the decoder: %s (error code %u)\n", initialisationError(init),
                  static_cast<unsigned>(init));
@@ -59,10 +87,8 @@ int unlzmaStage(RingBuffer* input, RingBuffer* output) {
     RingBuffer_close(input);
     return 1;
   }
-  std::vector<uint8_t> in(kUnlzmaChunk);
-  std::vector<uint8_t> out(kUnlzmaChunk);
-  for (;;) {
-    const int32_t got = RingBuffer_read(input, in.data(), kUnlzmaChunk);
+  for (bool first = true;; first = false) {
+    if (!first) got = RingBuffer_read(input, in.data(), kUnlzmaChunk);
     if (got <= 0) break;
     stream.next_in = in.data();
     stream.avail_in = static_cast<size_t>(got);

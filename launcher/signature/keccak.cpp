@@ -7,24 +7,48 @@
 
 namespace {
 
-// 32-bit builds (the shipped launcher) run the bit-interleaved form, at about twice the speed of
-// 64-bit lanes emulated in register pairs.
-constexpr bool kInterleaved = sizeof(void*) < 8;
+// Looked up here, outside the one file built for SSE2.
+bool cpuHasSse2() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2");
+#else
+  return false;
+#endif
+}
+
+enum class Form { kLanes64, kSse2, kInterleaved32 };
+
+// 64-bit builds hold lanes in integer registers. 32-bit builds (the shipped launcher) hold them in
+// SSE2 registers where the CPU has them, else run the bit-interleaved form, at about twice the
+// speed of 64-bit lanes emulated in register pairs.
+Form chosenForm() {
+  static const Form form = sizeof(void*) >= 8 ? Form::kLanes64 : cpuHasSse2() ? Form::kSse2 : Form::kInterleaved32;
+  return form;
+}
 
 void absorbBlocks(uint8_t state[200], const uint8_t* data, uint64_t blocks) {
-  if (kInterleaved)
-    keccakAbsorbInterleaved32(state, data, blocks);
-  else
-    keccakAbsorbLanes64(state, data, blocks);
+  switch (chosenForm()) {
+  case Form::kLanes64:
+    return keccakAbsorbLanes64(state, data, blocks);
+  case Form::kSse2:
+    return keccakAbsorbSse2(state, data, blocks);
+  case Form::kInterleaved32:
+    return keccakAbsorbInterleaved32(state, data, blocks);
+  }
 }
 
 } // namespace
 
 void keccakPermute(uint8_t state[200]) {
-  if (kInterleaved)
-    keccakPermuteInterleaved32(state);
-  else
-    keccakPermuteLanes64(state);
+  switch (chosenForm()) {
+  case Form::kLanes64:
+    return keccakPermuteLanes64(state);
+  case Form::kSse2:
+    return keccakPermuteSse2(state);
+  case Form::kInterleaved32:
+    return keccakPermuteInterleaved32(state);
+  }
 }
 
 namespace kx {

@@ -1,8 +1,7 @@
 #include "signature/keccak_permutation.h"
+#include "signature/keccak_round.h"
 
 namespace {
-
-inline uint64_t rotateLeft(uint64_t v, int n) { return (v << n) | (v >> (64 - n)); }
 
 inline uint64_t loadLane(const uint8_t* p) {
   uint64_t v = 0;
@@ -14,38 +13,11 @@ inline void storeLane(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// One round from a into e, written out lane by lane (lane x + 5y): the unrolled form lets the
-// compiler keep the state in registers, which the table-driven loop did not, at a third of the speed.
-// Each chi row takes the lanes that pi moves into row y', with their rho rotations.
-inline void round(const uint64_t* a, uint64_t* e, uint64_t constant) {
-  const uint64_t c0 = a[0] ^ a[5] ^ a[10] ^ a[15] ^ a[20];
-  const uint64_t c1 = a[1] ^ a[6] ^ a[11] ^ a[16] ^ a[21];
-  const uint64_t c2 = a[2] ^ a[7] ^ a[12] ^ a[17] ^ a[22];
-  const uint64_t c3 = a[3] ^ a[8] ^ a[13] ^ a[18] ^ a[23];
-  const uint64_t c4 = a[4] ^ a[9] ^ a[14] ^ a[19] ^ a[24];
-  const uint64_t d0 = c4 ^ rotateLeft(c1, 1);
-  const uint64_t d1 = c0 ^ rotateLeft(c2, 1);
-  const uint64_t d2 = c1 ^ rotateLeft(c3, 1);
-  const uint64_t d3 = c2 ^ rotateLeft(c4, 1);
-  const uint64_t d4 = c3 ^ rotateLeft(c0, 1);
-  keccakChiRow(e, a[0] ^ d0, rotateLeft(a[6] ^ d1, 44), rotateLeft(a[12] ^ d2, 43), rotateLeft(a[18] ^ d3, 21),
-               rotateLeft(a[24] ^ d4, 14));
-  e[0] ^= constant;
-  keccakChiRow(e + 5, rotateLeft(a[3] ^ d3, 28), rotateLeft(a[9] ^ d4, 20), rotateLeft(a[10] ^ d0, 3),
-               rotateLeft(a[16] ^ d1, 45), rotateLeft(a[22] ^ d2, 61));
-  keccakChiRow(e + 10, rotateLeft(a[1] ^ d1, 1), rotateLeft(a[7] ^ d2, 6), rotateLeft(a[13] ^ d3, 25),
-               rotateLeft(a[19] ^ d4, 8), rotateLeft(a[20] ^ d0, 18));
-  keccakChiRow(e + 15, rotateLeft(a[4] ^ d4, 27), rotateLeft(a[5] ^ d0, 36), rotateLeft(a[11] ^ d1, 10),
-               rotateLeft(a[17] ^ d2, 15), rotateLeft(a[23] ^ d3, 56));
-  keccakChiRow(e + 20, rotateLeft(a[2] ^ d2, 62), rotateLeft(a[8] ^ d3, 55), rotateLeft(a[14] ^ d4, 39),
-               rotateLeft(a[15] ^ d0, 41), rotateLeft(a[21] ^ d1, 2));
-}
-
 void permuteLanes(uint64_t a[25]) {
   uint64_t e[25];
   for (int r = 0; r < 24; r += 2) {
-    round(a, e, kKeccakRoundConstants[r]);
-    round(e, a, kKeccakRoundConstants[r + 1]);
+    keccakRound(a, e, kKeccakRoundConstants[r]);
+    keccakRound(e, a, kKeccakRoundConstants[r + 1]);
   }
 }
 

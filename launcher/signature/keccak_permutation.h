@@ -1,5 +1,5 @@
-// The two forms of the Keccak-f[1600] permutation over the 200 state bytes (25 little-endian lanes).
-// Both give the same bytes; the sponge picks the one that suits the build's registers.
+// The forms of the Keccak-f[1600] permutation over the 200 state bytes (25 little-endian lanes).
+// All give the same bytes; the sponge picks the one that suits the build's registers and the CPU.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +30,8 @@ void keccakAbsorbLanes64(uint8_t state[200], const uint8_t* data, uint64_t block
 // rotation is two 32-bit rotations: the form for 32-bit registers.
 void keccakPermuteInterleaved32(uint8_t state[200]);
 void keccakAbsorbInterleaved32(uint8_t state[200], const uint8_t* data, uint64_t blocks);
+
+// Each lane in an SSE2 register: the fast form for 32-bit x86, to be run only on CPUs with SSE2
+// (on other architectures these do nothing).
+void keccakPermuteSse2(uint8_t state[200]);
+void keccakAbsorbSse2(uint8_t state[200], const uint8_t* data, uint64_t blocks);

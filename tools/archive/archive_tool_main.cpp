@@ -4,7 +4,7 @@
 //   kxarchive pack FOLDER OUT [--key PRIVATE.der] [--xz | --lzma] [--nest SUBFOLDER]...
 //   kxarchive entry SOURCE OUT [--key PRIVATE.der]
 //
-// pack writes FOLDER's tree (folders first, then files, in name order). Each --nest SUBFOLDER is
+// pack writes FOLDER's tree (in name order), xz-compressed in independent blocks with --xz. Each --nest SUBFOLDER is
 // written instead as an entry SUBFOLDER.p2.l2 holding the xz-compressed archive of that subfolder
 // (names still relative to FOLDER), signed with the same key; the launcher extracts it into the
 // same destination.
@@ -16,10 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "tools/archive/archive_writer.h"
+#include "tools/archive/lzma_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -45,9 +48,58 @@ struct PackOptions {
   std::set<std::string> nested; // relative names, "/" separators
 };
 
-std::string packTree(const fs::path& root, const fs::path& folder, const PackOptions& options);
+enum class Compression { kNone, kXz, kLzma };
 
-void addTree(ArchiveText& archive, const fs::path& root, const fs::path& folder, const PackOptions& options) {
+// Where an archive goes while it is packed: into the output file, through the encoder when it is
+// compressed, with the covered bytes hashed on the way. Files are read piece by piece, so memory
+// stays small whatever the tree holds.
+struct PackOutput {
+  std::ofstream file;
+  std::unique_ptr<LzmaWriter> encoder;
+  MixedDigest digest;
+};
+
+void writeOut(PackOutput& out, const void* bytes, size_t length) {
+  if (out.encoder) {
+    out.encoder->write(bytes, length);
+  } else {
+    out.file.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(length));
+  }
+}
+
+void writeCovered(PackOutput& out, const void* bytes, size_t length) {
+  mixedDigestAdd(out.digest, bytes, length);
+  writeOut(out, bytes, length);
+}
+
+void writeField(PackOutput& out, const std::string& text, bool covered = true) {
+  (covered ? writeCovered : writeOut)(out, text.c_str(), text.size() + 1);
+}
+
+// A file entry whose content is the file at source; throws when the file does not hold the length
+// it had when its length field was written.
+void writeFileEntry(PackOutput& out, const std::string& name, const fs::path& source, bool covered = true) {
+  const uintmax_t length = fs::file_size(source);
+  writeField(out, "0", covered);
+  writeField(out, name, covered);
+  writeField(out, std::to_string(length), covered);
+  std::ifstream in(source, std::ios::binary);
+  std::vector<char> piece(1 << 20);
+  uintmax_t left = length;
+  while (left > 0 && in) {
+    in.read(piece.data(), static_cast<std::streamsize>(std::min<uintmax_t>(left, piece.size())));
+    const auto got = static_cast<size_t>(in.gcount());
+    (covered ? writeCovered : writeOut)(out, piece.data(), got);
+    left -= got;
+  }
+  if (left > 0) throw std::runtime_error("could not read all of " + source.string());
+}
+
+void packToFile(const fs::path& root, const fs::path& folder, const PackOptions& options, const fs::path& target,
+                Compression compression);
+
+void addTree(PackOutput& out, const fs::path& root, const fs::path& folder, const PackOptions& options,
+             const fs::path& target) {
   std::vector<fs::path> children;
   for (const auto& entry : fs::directory_iterator(folder)) children.push_back(entry.path());
   std::sort(children.begin(), children.end());
@@ -55,21 +107,44 @@ void addTree(ArchiveText& archive, const fs::path& root, const fs::path& folder,
     const std::string name = fs::relative(child, root).generic_string();
     if (fs::is_directory(fs::symlink_status(child))) {
       if (options.nested.count(name)) {
-        addFileEntry(archive, name + ".p2.l2", compressXz(packTree(root, child, options)));
+        // The nested archive is packed beside the output first: its length comes before it.
+        const fs::path nested = target.string() + ".nested";
+        packToFile(root, child, options, nested, Compression::kXz);
+        writeFileEntry(out, name + ".p2.l2", nested);
+        fs::remove(nested);
       } else {
-        addFolderEntry(archive, name);
-        addTree(archive, root, child, options);
+        writeField(out, "1");
+        writeField(out, name);
+        addTree(out, root, child, options, target);
       }
     } else if (fs::is_regular_file(fs::symlink_status(child))) {
-      addFileEntry(archive, name, readFile(child));
+      writeFileEntry(out, name, child);
     }
   }
 }
 
-std::string packTree(const fs::path& root, const fs::path& folder, const PackOptions& options) {
-  ArchiveText archive;
-  addTree(archive, root, folder, options);
-  return options.key ? withSignature(archive, *options.key) : withEndRecord(archive);
+// Packs folder's tree (names relative to root) into target, signed when options carry a key.
+void packToFile(const fs::path& root, const fs::path& folder, const PackOptions& options, const fs::path& target,
+                Compression compression) {
+  PackOutput out;
+  out.file.open(target, std::ios::binary | std::ios::trunc);
+  if (!out.file) throw std::runtime_error("cannot write " + target.string());
+  if (compression != Compression::kNone) {
+    out.encoder = std::make_unique<LzmaWriter>(
+        compression == Compression::kXz ? LzmaFormat::kXzBlocks : LzmaFormat::kLegacy, 6,
+        [&out](const uint8_t* bytes, size_t length) {
+          out.file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
+        });
+  }
+  mixedDigestStart(out.digest);
+  addTree(out, root, folder, options, target);
+  const std::string end = options.key
+                              ? signatureBlock("1", toHexText(signDigest(*options.key, mixedDigestEnd(out.digest))))
+                              : std::string(1, '\0');
+  writeOut(out, end.data(), end.size());
+  if (out.encoder) out.encoder->finish();
+  out.file.close();
+  if (!out.file) throw std::runtime_error("cannot write " + target.string());
 }
 
 int keygen(int argc, char** argv) {
@@ -105,42 +180,47 @@ int entry(int argc, char** argv) {
   }
   const fs::path source = fs::path(argv[2]).lexically_normal();
   const std::string name = (source.has_filename() ? source : source.parent_path()).filename().string();
-  ArchiveText text;
-  if (fs::is_directory(source)) {
-    addFileEntry(text, name + ".p2.l2", compressXz(packTree(source, source, options)));
-  } else if (fs::is_regular_file(source)) {
-    addFileEntry(text, name, readFile(source));
-  } else {
+  const fs::path target = argv[3];
+  if (!fs::is_directory(source) && !fs::is_regular_file(source)) {
     std::cerr << "no such file or folder: " << argv[2] << "\n";
     return 1;
   }
-  return writeFile(argv[3], text.bytes) ? 0 : 1;
+  PackOutput out;
+  out.file.open(target, std::ios::binary | std::ios::trunc);
+  if (fs::is_directory(source)) {
+    const fs::path nested = target.string() + ".nested";
+    packToFile(source, source, options, nested, Compression::kXz);
+    writeFileEntry(out, name + ".p2.l2", nested, false);
+    fs::remove(nested);
+  } else {
+    writeFileEntry(out, name, source, false);
+  }
+  out.file.close();
+  return out.file ? 0 : 1;
 }
 
 int pack(int argc, char** argv) {
   if (argc < 4) return 2;
   PackOptions options;
   SigningKey key;
-  enum { kNone, kXz, kLzma } compression = kNone;
+  Compression compression = Compression::kNone;
   for (int i = 4; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--key" && i + 1 < argc) {
       if (!readKeyOption(argv, i, key)) return 1;
       options.key = &key;
     } else if (option == "--xz") {
-      compression = kXz;
+      compression = Compression::kXz;
     } else if (option == "--lzma") {
-      compression = kLzma;
+      compression = Compression::kLzma;
     } else if (option == "--nest" && i + 1 < argc) {
       options.nested.insert(argv[++i]);
     } else {
       return 2;
     }
   }
-  std::string archive = packTree(argv[2], argv[2], options);
-  if (compression == kXz) archive = compressXz(archive);
-  if (compression == kLzma) archive = compressLegacyLzma(archive);
-  return writeFile(argv[3], archive) ? 0 : 1;
+  packToFile(argv[2], argv[2], options, argv[3], compression);
+  return 0;
 }
 
 } // namespace
@@ -148,9 +228,14 @@ int pack(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   int result = 2;
-  if (command == "keygen") result = keygen(argc, argv);
-  if (command == "pack") result = pack(argc, argv);
-  if (command == "entry") result = entry(argc, argv);
+  try {
+    if (command == "keygen") result = keygen(argc, argv);
+    if (command == "pack") result = pack(argc, argv);
+    if (command == "entry") result = entry(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
   if (result == 2) {
     std::cerr << "usage: kxarchive keygen BITS PRIVATE.der PUBLIC.der PUBLIC.hex\n"
                  "       kxarchive pack FOLDER OUT [--key PRIVATE.der] [--xz | --lzma] [--nest SUBFOLDER]...\n"

@@ -1,12 +1,11 @@
 #include "tools/archive/archive_writer.h"
 
-#include <lzma.h>
-
 #include <mutex>
 #include <stdexcept>
 
 #include "signature/archive_hashes.h"
 #include "signature/keccak.h"
+#include "tools/archive/lzma_writer.h"
 
 namespace {
 
@@ -22,32 +21,6 @@ void prepareLibrary() {
     register_prng(&sprng_desc);
   });
   registerArchiveHashes();
-}
-
-std::string compressWith(const std::string& bytes, bool legacy, uint32_t preset) {
-  lzma_stream stream = LZMA_STREAM_INIT;
-  lzma_ret ret;
-  if (legacy) {
-    lzma_options_lzma options;
-    lzma_lzma_preset(&options, preset);
-    ret = lzma_alone_encoder(&stream, &options);
-  } else {
-    ret = lzma_easy_encoder(&stream, preset, LZMA_CHECK_CRC64);
-  }
-  if (ret != LZMA_OK) throw std::runtime_error("lzma encoder initialisation failed");
-  std::string out;
-  uint8_t buffer[65536];
-  stream.next_in = reinterpret_cast<const uint8_t*>(bytes.data());
-  stream.avail_in = bytes.size();
-  do {
-    stream.next_out = buffer;
-    stream.avail_out = sizeof(buffer);
-    ret = lzma_code(&stream, LZMA_FINISH);
-    out.append(reinterpret_cast<char*>(buffer), sizeof(buffer) - stream.avail_out);
-  } while (ret == LZMA_OK);
-  lzma_end(&stream);
-  if (ret != LZMA_STREAM_END) throw std::runtime_error("lzma encoding failed");
-  return out;
 }
 
 } // namespace
@@ -68,24 +41,40 @@ void addRawBytes(ArchiveText& archive, const std::string& bytes) { archive.bytes
 
 std::string withEndRecord(const ArchiveText& archive) { return archive.bytes + std::string(1, '\0'); }
 
+void mixedDigestStart(MixedDigest& digest) {
+  sha256_init(&digest.sha256);
+  kx::keccak_init(&digest.keccak);
+}
+
+void mixedDigestAdd(MixedDigest& digest, const void* bytes, size_t length) {
+  sha256_process(&digest.sha256, static_cast<const unsigned char*>(bytes), static_cast<unsigned long>(length));
+  kx::keccak_update(&digest.keccak, static_cast<const uint8_t*>(bytes), 8ULL * length);
+}
+
+std::vector<uint8_t> mixedDigestEnd(MixedDigest& digest) {
+  std::vector<uint8_t> out(kMixedDigestBytes);
+  sha256_done(&digest.sha256, out.data());
+  kx::keccak_final(&digest.keccak, out.data() + 32, 32);
+  return out;
+}
+
 std::vector<uint8_t> mixedDigestOf(const std::string& bytes, SecondHalf second) {
+  if (second == SecondHalf::kKeccak256) {
+    MixedDigest digest;
+    mixedDigestStart(digest);
+    mixedDigestAdd(digest, bytes.data(), bytes.size());
+    return mixedDigestEnd(digest);
+  }
   std::vector<uint8_t> digest(kMixedDigestBytes);
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   hash_state sha;
   sha256_init(&sha);
   sha256_process(&sha, data, bytes.size());
   sha256_done(&sha, digest.data());
-  if (second == SecondHalf::kKeccak256) {
-    KeccakState keccak;
-    kx::keccak_init(&keccak);
-    kx::keccak_update(&keccak, data, 8ULL * bytes.size());
-    kx::keccak_final(&keccak, digest.data() + 32, 32);
-  } else {
-    hash_state sha3;
-    ::sha3_256_init(&sha3);
-    sha3_process(&sha3, data, bytes.size());
-    sha3_done(&sha3, digest.data() + 32);
-  }
+  hash_state sha3;
+  ::sha3_256_init(&sha3);
+  sha3_process(&sha3, data, bytes.size());
+  sha3_done(&sha3, digest.data() + 32);
   return digest;
 }
 
@@ -148,19 +137,30 @@ std::vector<uint8_t> signDigest(const SigningKey& key, const std::vector<uint8_t
   return signature;
 }
 
+std::string signatureBlock(const std::string& marker, const std::string& hex) {
+  ArchiveText block;
+  addField(block, "0");
+  addField(block, "kxArcSpBlock_DigitalSignature1");
+  addField(block, "1");
+  addField(block, marker);
+  addField(block, hex);
+  return block.bytes;
+}
+
 std::string withSignatureBlock(const ArchiveText& archive, const std::string& marker, const std::string& hex) {
-  ArchiveText signedArchive = archive;
-  addField(signedArchive, "0");
-  addField(signedArchive, "kxArcSpBlock_DigitalSignature1");
-  addField(signedArchive, "1");
-  addField(signedArchive, marker);
-  addField(signedArchive, hex);
-  return signedArchive.bytes;
+  return archive.bytes + signatureBlock(marker, hex);
 }
 
 std::string withSignature(const ArchiveText& archive, const SigningKey& key, SecondHalf second) {
   return withSignatureBlock(archive, "1", toHexText(signDigest(key, mixedDigestOf(archive.bytes, second))));
 }
 
-std::string compressXz(const std::string& bytes, uint32_t preset) { return compressWith(bytes, false, preset); }
-std::string compressLegacyLzma(const std::string& bytes, uint32_t preset) { return compressWith(bytes, true, preset); }
+std::string compressXz(const std::string& bytes, uint32_t preset) {
+  return lzmaCompress(bytes, LzmaFormat::kXzOneBlock, preset);
+}
+std::string compressXzInBlocks(const std::string& bytes, uint64_t blockSize, uint32_t preset) {
+  return lzmaCompress(bytes, LzmaFormat::kXzBlocks, preset, blockSize);
+}
+std::string compressLegacyLzma(const std::string& bytes, uint32_t preset) {
+  return lzmaCompress(bytes, LzmaFormat::kLegacy, preset);
+}

@@ -111,6 +111,27 @@ TEST(Keccak256, BothPermutationFormsGiveTheSameBytes) {
   }
 }
 
+// The 32-bit launcher's form on every x86 CPU of the last twenty years, from random states and over
+// several absorbed blocks, against the 64-bit form.
+TEST(Keccak256, TheSse2FormGivesTheSameBytes) {
+  uint32_t seed = 2024;
+  auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23); };
+  std::vector<uint8_t> data(7 * 136);
+  for (uint8_t& b : data) b = next();
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    std::vector<uint8_t> lanes(200);
+    for (uint8_t& b : lanes) b = k == 0 ? 0xFF : next();
+    std::vector<uint8_t> sse2 = lanes;
+    keccakPermuteLanes64(lanes.data());
+    keccakPermuteSse2(sse2.data());
+    EXPECT_EQ(hexOf(sse2.data(), 200), hexOf(lanes.data(), 200));
+    keccakAbsorbLanes64(lanes.data(), data.data(), 7);
+    keccakAbsorbSse2(sse2.data(), data.data(), 7);
+    EXPECT_EQ(hexOf(sse2.data(), 200), hexOf(lanes.data(), 200));
+  }
+}
+
 TEST(Keccak256, RefusesUpdatesAfterFinalOrAPartialByte) {
   KeccakState s;
   const uint8_t byte = 0xA5;
