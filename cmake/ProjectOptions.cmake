@@ -14,6 +14,15 @@ endif()
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
 endif()
+# Line tables only: enough for sanitizer reports and stack traces, and about a third less compile and
+# link time than full debug information (a cold test run builds four presets). For a debugger session
+# configure with -DKX_FULL_DEBUG_INFO=ON.
+option(KX_FULL_DEBUG_INFO "Full debug information in RelWithDebInfo builds" OFF)
+if(NOT KX_FULL_DEBUG_INFO)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 

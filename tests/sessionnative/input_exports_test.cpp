@@ -153,15 +153,23 @@ TEST_F(InputExports, KeysAndTextArrive) {
   EXPECT_EQ(simulateCharacter(env, nullptr, KEYEVENTF_KEYUP, 0x20AC), 1);
   EXPECT_EQ(simulateCharacter(env, nullptr, 0, 0x00E9), 1);
   EXPECT_EQ(simulateCharacter(env, nullptr, KEYEVENTF_KEYUP, 0x00E9), 1);
-  ASSERT_TRUE(window.waitFor([](const ReceivedMessage& m) { return m.message == WM_CHAR && m.wParam == 0x00E9; }));
-
-  std::vector<std::pair<UINT, WPARAM>> seen;
-  for (const ReceivedMessage& m : window.messages())
-    if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_CHAR) seen.push_back({m.message, m.wParam});
-  const std::vector<std::pair<UINT, WPARAM>> expected{{WM_KEYDOWN, 'Q'},       {WM_CHAR, 'q'},    {WM_KEYUP, 'Q'},
-                                                      {WM_KEYDOWN, 'W'},       {WM_CHAR, 'w'},    {WM_KEYUP, 'W'},
-                                                      {WM_KEYDOWN, VK_PACKET}, {WM_CHAR, 0x20AC}, {WM_KEYUP, VK_PACKET},
-                                                      {WM_KEYDOWN, VK_PACKET}, {WM_CHAR, 0x00E9}};
+  const std::vector<std::pair<UINT, WPARAM>> expected{
+      {WM_KEYDOWN, 'Q'},     {WM_CHAR, 'q'},          {WM_KEYUP, 'Q'},         {WM_KEYDOWN, 'W'},
+      {WM_CHAR, 'w'},        {WM_KEYUP, 'W'},         {WM_KEYDOWN, VK_PACKET}, {WM_CHAR, 0x20AC},
+      {WM_KEYUP, VK_PACKET}, {WM_KEYDOWN, VK_PACKET}, {WM_CHAR, 0x00E9},       {WM_KEYUP, VK_PACKET}};
+  // The messages arrive a little after the calls return: read them once as many as expected came.
+  const auto keyMessages = [&] {
+    std::vector<std::pair<UINT, WPARAM>> seen;
+    for (const ReceivedMessage& m : window.messages())
+      if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_CHAR)
+        seen.push_back({m.message, m.wParam});
+    return seen;
+  };
+  std::vector<std::pair<UINT, WPARAM>> seen = keyMessages();
+  for (int wait = 0; wait < 100 && seen.size() < expected.size(); ++wait) {
+    Sleep(50);
+    seen = keyMessages();
+  }
   EXPECT_EQ(seen, expected);
 }
 
