@@ -127,7 +127,12 @@ int main(int argc, char** argv) {
   std::printf("launcher.exe, whole install %6.2f s (best of %d, process start to exit)\n", best, rounds);
   std::printf("ratio                       %6.2f of xz (goal >= 1.30): %s\n", ratio, ratio >= 1.3 ? "met" : "NOT met");
   std::printf("ratio                       %6.2f of xz -T2\n", xzThreadedSeconds / best);
-  std::printf("launcher peak memory        %6.1f MiB (goal <= 128 MiB): %s\n", peakMiB,
-              peakMiB <= 128 ? "met" : "NOT met");
+  // Wine reports no peak working set for another process (it reads 0): say so rather than call it met.
+  if (peakMiB > 0) {
+    std::printf("launcher peak memory        %6.1f MiB (goal <= 128 MiB): %s\n", peakMiB,
+                peakMiB <= 128 ? "met" : "NOT met");
+  } else {
+    std::printf("launcher peak memory        not reported by the system here (see the extraction benchmark)\n");
+  }
   return 0;
 }
